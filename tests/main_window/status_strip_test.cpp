@@ -1,0 +1,196 @@
+// The status strip: the re-login's status messages, the icons and the rule that shows the
+// online-user icon with the rate text, black video and the sunken frame, the time-stamp box.
+#include <thread>
+
+#include "main_window_fixture.h"
+#include "platform/testing/manual_clock.h"
+#include "ui/main/time_stamp_wnd.h"
+
+namespace main_window_test {
+namespace {
+
+using namespace mainwin;
+
+constexpr std::uint32_t WM_SHOWSTATUS = 0x41B;
+
+class StatusStripTest : public MainWindowTest {
+ protected:
+  void Post(std::uint32_t msg, platform::WParam w, platform::LParam l) {
+    ASSERT_TRUE(platform::PostMessage(m_window->Handle(), msg, w, l));
+    ProcessEvents();
+  }
+  void PaintOnce() {
+    std::thread kernel([this] { m_window->ShowImage(); });
+    kernel.join();
+    ProcessEvents();
+  }
+};
+
+TEST_F(StatusStripTest, ShowStatusCodes) {
+  CKavelinDlg& window = Open();
+  struct Case {
+    platform::WParam wParam;
+    platform::LParam code;
+    const char* text;  // null: unchanged
+  };
+  const Case cases[] = {{125, 0, "ESCAPED TIME:  02:05"},
+                        {0, 1, "Start login"},
+                        {0, 2, "Server is too busy!! Try later !!"},
+                        {0, 3, "Login process is failed,wait a moment !!"},
+                        {0, 4, nullptr},
+                        {0, 7,
+                         "System relogin too many times.Wait for 40 sec!!\nApplication will try "
+                         "again."},
+                        {0, 9, nullptr},
+                        {77, 200, nullptr}};
+  QString last = window.StatusText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Post(WM_SHOWSTATUS, c.wParam, c.code);
+    if (c.text != nullptr)
+      last = QString::fromLatin1(c.text);
+    EXPECT_EQ(window.StatusText(), last);
+  }
+  CVtxButton& connect = *window.Button(IDC_CONNECT);
+  Post(WM_SHOWSTATUS, 0, 6);
+  EXPECT_EQ(connect.CurrentState(), 1);
+  Post(WM_SHOWSTATUS, 0, 5);
+  EXPECT_EQ(connect.CurrentState(), 0);
+  EXPECT_EQ(g_lpApp->m_bStatusShown.load(), 0u);
+  Post(WM_SHOWSTATUS, 0, 8);
+  EXPECT_EQ(g_lpApp->m_bStatusShown.load(), 1u);
+  // In full screen texts are dropped and the strip flag stays.
+  g_lpApp->m_bStatusShown = 0;
+  window.OnTitleFullScreen();
+  Post(WM_SHOWSTATUS, 0, 1);
+  Post(WM_SHOWSTATUS, 0, 8);
+  EXPECT_EQ(window.StatusText(), last);
+  EXPECT_EQ(g_lpApp->m_bStatusShown.load(), 0u);
+}
+
+TEST_F(StatusStripTest, SinkCallsArriveInOrderOnTheGuiThread) {
+  CKavelinDlg& window = Open();
+  auto sink = window.Sink();
+  std::thread worker([sink] {
+    sink->ClearStatusText();
+    sink->ShowStatusText("Life time is Up.Application shutdown later");
+    sink->SetRecordToolTip("RECORDING");
+    sink->SetRecordButtonState(1);
+    sink->SetConnectButtonState(1);
+  });
+  worker.join();
+  // Nothing has changed before the GUI thread runs the calls.
+  EXPECT_EQ(window.StatusText(), "Start to get image!!");
+  ProcessEvents();
+  EXPECT_EQ(window.StatusText(), "Life time is Up.Application shutdown later");
+  EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
+  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
+  EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 1);
+}
+
+TEST_F(StatusStripTest, AlarmAndMotionIconsAndTheOnlineUserRule) {
+  platform::testing::ManualClock clock(10000);
+  app::SetClock(&clock);
+  CKavelinDlg& window = Open();  // skin 0: icon rectangle 680, 65, 693, 81
+  auto picture = CodedPicture(704, 480);
+  Hand(picture);
+  g_lpApp->m_dwStreamStartTick = clock.Ticks();
+  const QColor strip = Colour("BMP\\VGA_Status_Bar.bmp");
+  // No alarm yet: no icons.
+  PaintOnce();
+  QImage shot = Grab();
+  EXPECT_EQ(shot.pixelColor(652 + 6, 65 + 8), strip);
+  EXPECT_EQ(shot.pixelColor(630 + 6, 65 + 8), strip);
+  EXPECT_EQ(shot.pixelColor(680 + 6, 65 + 8), strip);
+
+  ParseAlarmHeader(g_lpApp->m_VideoFrameHeader);
+  PaintOnce();
+  EXPECT_EQ(window.ChannelText(1), "1");
+  EXPECT_EQ(window.ChannelText(2), "1");
+  shot = Grab();
+  EXPECT_EQ(shot.pixelColor(652 + 1, 65 + 1), Colour("BMP\\InfoAlarmRed.bmp"));
+  EXPECT_EQ(shot.pixelColor(630 + 1, 65 + 1), Colour("BMP\\InfoMotionRed.bmp"));
+  EXPECT_EQ(shot.pixelColor(680 + 1, 65 + 1), strip);  // the status text is not a rate
+
+  clock.Advance(2000);
+  PaintOnce();
+  ASSERT_TRUE(window.StatusText().startsWith("FR"));
+  EXPECT_EQ(Grab().pixelColor(680 + 1, 65 + 1), Colour("BMP\\InfoOnlineUser.bmp"));
+
+  // A channel state back at 0 with its text still shown draws the blue icons.
+  g_lpApp->m_VideoFrameHeader.SetStateB(0);
+  g_lpApp->m_VideoFrameHeader.SetStateA(0);
+  window.update();
+  ProcessEvents();
+  shot = Grab();
+  EXPECT_EQ(shot.pixelColor(652 + 1, 65 + 1), Colour("BMP\\InfoAlarmBlue.bmp"));
+  EXPECT_EQ(shot.pixelColor(630 + 1, 65 + 1), Colour("BMP\\InfoMotionBlue.bmp"));
+}
+
+TEST_F(StatusStripTest, BlackVideoAndTheSunkenFrame) {
+  CKavelinDlg& window = Open();
+  const QRect v = window.VideoRect();
+  const int L = v.left();
+  const int T = v.top();
+  const int R = v.right() + 1;
+  const int B = v.bottom() + 1;
+  QImage shot = Grab();
+  EXPECT_EQ(shot.pixelColor(L + 20, T + 20), Colour("BMP\\N_VGA_BG.bmp"));
+  EXPECT_EQ(shot.pixelColor(L + 20, T - 2), QColor(0, 0, 0));
+  EXPECT_EQ(shot.pixelColor(L + 20, T - 1), QColor(0x33, 0x33, 0x33));
+  EXPECT_EQ(shot.pixelColor(R, T + 20), QColor(0x66, 0x66, 0x66));
+  EXPECT_EQ(shot.pixelColor(R + 1, T + 20), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(shot.pixelColor(L + 20, B + 1), QColor(0xFF, 0xFF, 0xFF));
+  g_lpApp->m_bBlackVideo = 1;
+  window.update();
+  ProcessEvents();
+  shot = Grab();
+  EXPECT_EQ(shot.pixelColor(L + 20, T + 20), QColor(0, 0, 0));
+  EXPECT_EQ(shot.pixelColor(R - 1, B - 1), QColor(0, 0, 0));
+}
+
+TEST_F(StatusStripTest, TimeStampBox) {
+  // Half-size NTSC skin: bitmap set 0, the box shows while an alarm is on.
+  CKavelinDlg& window = Open({.width = 352, .height = 240});
+  CTimeStampWnd& box = *window.TimeStampWindow();
+  EXPECT_EQ(box.geometry(), QRect(6, 44, 120, 20));
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(CTimeStampWnd::CurrentText(), std::nullopt);  // no time stamp yet
+  auto picture = CodedPicture(352, 240);
+  Hand(picture);
+  ParseAlarmHeader(g_lpApp->m_VideoFrameHeader);
+  PaintOnce();
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_EQ(box.Text(), "2005/03/05 09:04:03");
+  EXPECT_EQ(ui::testing::PixelOf(box, 60, 1), QColor(Qt::white));
+  EXPECT_EQ(ui::testing::PixelOf(box, 0, 0), QColor(Qt::black));
+  // The header follows the AV option: audio only reads the audio header (no time there yet).
+  g_lpApp->m_SettingINI.m_byAvSwitchOption = 2;
+  EXPECT_EQ(CTimeStampWnd::CurrentText(), std::nullopt);
+  ParseAlarmHeader(g_lpApp->m_AudioFrameHeader);
+  EXPECT_EQ(CTimeStampWnd::CurrentText(), QString("2005/03/05 09:04:03"));
+  g_lpApp->m_SettingINI.m_byAvSwitchOption = 0;
+  EXPECT_EQ(CTimeStampWnd::CurrentText(), std::nullopt);
+  // Alarm over: hidden again.
+  g_lpApp->m_SettingINI.m_byAvSwitchOption = 1;
+  g_bAlarmClear = 1;
+  PaintOnce();
+  EXPECT_FALSE(box.isVisible());
+}
+
+TEST_F(StatusStripTest, TimeStampBoxPaintsNothingInTheFullSizeSkins) {
+  CKavelinDlg& window = Open({.width = 704, .height = 576});
+  auto picture = CodedPicture(704, 576);
+  Hand(picture);
+  ParseAlarmHeader(g_lpApp->m_VideoFrameHeader);
+  PaintOnce();
+  CTimeStampWnd& box = *window.TimeStampWindow();
+  EXPECT_FALSE(box.isVisible());  // this skin's strip shows the time itself
+  window.ShowTimeStampWindow(true);
+  ProcessEvents();
+  ASSERT_TRUE(box.isVisible());
+  EXPECT_EQ(Grab().pixelColor(box.geometry().center()), Colour("BMP\\P_VGA_BG.bmp"));
+}
+
+}  // namespace
+}  // namespace main_window_test
