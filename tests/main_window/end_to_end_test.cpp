@@ -276,6 +276,9 @@ class ShownTexts final : public QObject {
 // re-login, once refused and then accepted, asks for the stream over TCP. Every text the status
 // line shows on the way follows what happens: the re-login's own texts, its last "Start login"
 // staying while the stream starts, until the rates replace it.
+//
+// The engine's clock moves only once the thread the move is meant for waits where the move
+// reaches it; a move made a moment early is lost, and the time-out it was for never comes.
 TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
   platform::testing::ManualClock clock(1000000);
   app::SetClock(&clock);
@@ -310,13 +313,26 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
   });
   WriteSettings(web.WebPort(), 0, 0);
 
-  // Lets the engine's clock run to the time-out the re-login waits for; false while it is not
-  // waiting yet (the step is tried again on the next round).
-  const auto nextTimeOut = [&] {
-    const std::optional<std::uint32_t> next = clock.NextTimeout();
-    if (next)
-      clock.Advance(std::max(*next, 1u));
-    return next.has_value();
+  // Toward the give-up the clock moves in steps shorter than the UDP receive time-out, each
+  // once the receiver has taken bytes since the step before: a wait for the next packet then
+  // never spans a whole time-out (which would end the stream as silence does, over UDP again,
+  // instead of giving UDP up), and the frame the receiver began before the first step is the
+  // one whose time runs out.
+  constexpr std::uint32_t kStepMs = 2000;     // the UDP receive time-out is 5 s
+  constexpr std::uint32_t kGiveUpMs = 10001;  // past the 10 s without a frame
+  // The connection poller sleeps a second on the clock once the main window opens, then ends
+  // (the server sets no life time). The first step waits for that sleep and ends it, so that
+  // the re-login's waits are the only timed ones later.
+  constexpr std::uint32_t kPollerFirstSleepMs = 1000;
+  std::uint32_t moved = 0;
+  std::int64_t bytesAtStep = 0;
+  // Lets the clock run to the end of the re-login's wait of ms, once the re-login waits it and
+  // nothing waits less; false while it does not wait yet (tried again on the next round).
+  const auto passWait = [&](std::uint32_t ms) {
+    if (clock.NextTimeout() != ms)
+      return false;
+    clock.Advance(ms);
+    return true;
   };
   enum class Phase { kUdp, kReLogin, kFailed, kElapsed, kRetry, kPicture, kRates, kDone };
   Phase phase = Phase::kUdp;
@@ -330,23 +346,33 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
       watching = shown.get();
     }
     switch (phase) {
-      case Phase::kUdp:
-        // Once the receiver assembles (and gives frames up), its time runs out.
-        if (g_lpApp->m_dwLostPackets.load() > 0 && last() == "Start to get image!!") {
-          clock.Advance(10001);  // the receiver gives UDP up after 10 s without a frame
-          phase = Phase::kReLogin;
+      case Phase::kUdp: {
+        // The first step once the receiver assembles (it has given frames up) and the poller
+        // sleeps; the receiver gives UDP up once more than 10 s have passed without a frame.
+        const bool ready = moved == 0 ? g_lpApp->m_dwLostPackets.load() > 0 &&
+                                            last() == "Start to get image!!" &&
+                                            clock.NextTimeout() == kPollerFirstSleepMs
+                                      : g_lpApp->m_lReceivedBytes.load() > bytesAtStep;
+        if (ready) {
+          const std::uint32_t step = std::min(kStepMs, kGiveUpMs - moved);
+          clock.Advance(step);
+          moved += step;
+          bytesAtStep = g_lpApp->m_lReceivedBytes.load();  // read after the step
+          if (moved == kGiveUpMs)
+            phase = Phase::kReLogin;
         }
         break;
+      }
       case Phase::kReLogin:  // the 2 s pause after the refused attempt
-        if (last() == "Start login" && logins.load() == 2 && nextTimeOut())
+        if (last() == "Start login" && logins.load() == 2 && passWait(kReLoginPauseMs))
           phase = Phase::kFailed;
         break;
       case Phase::kFailed:  // the back-off
-        if (last() == "Login process is failed,wait a moment !!" && nextTimeOut())
+        if (last() == "Login process is failed,wait a moment !!" && passWait(ReLoginBackOffMs(0)))
           phase = Phase::kElapsed;
         break;
       case Phase::kElapsed:  // the 4 s pause
-        if (last() == "ESCAPED TIME:  00:02" && nextTimeOut())
+        if (last() == "ESCAPED TIME:  00:02" && passWait(kReLoginAfterStatusMs))
           phase = Phase::kRetry;
         break;
       case Phase::kRetry:
