@@ -23,6 +23,7 @@ extern "C" {
 
 #include "clip_decode.h"
 #include "codec/mp4dec/mp4dec.h"
+#include "codec/mp4dec/padding.h"
 
 namespace {
 
@@ -260,6 +261,32 @@ void BM_LibavcodecSwscalePictureClip(benchmark::State& state) {
   LibavcodecClip(state, true);
 }
 
+// The padding that follows every decoded VOP, alone: the three planes of a clip's frame padded
+// around the coded area (whole macroblocks: 720 x 576 for the 712 x 568 clip) by 32 and 16
+// samples, as the decoder does. Argument: the clip.
+void BM_KavelinPadding(benchmark::State& state) {
+  const Clip& clip = kClips[state.range(0)];
+  const int lumaStride = (clip.width + 15) / 16 * 16 + 64;
+  const int lumaRows = (clip.height + 15) / 16 * 16 + 64;
+  const int chromaStride = lumaStride / 2;
+  const int chromaRows = lumaRows / 2;
+  const std::size_t lumaBytes = static_cast<std::size_t>(lumaStride) * lumaRows;
+  const std::size_t chromaBytes = static_cast<std::size_t>(chromaStride) * chromaRows;
+  std::vector<std::uint8_t> frame(lumaBytes + 2 * chromaBytes, 128);
+  std::uint8_t* const y = frame.data() + 32 * lumaStride + 32;
+  std::uint8_t* const u = frame.data() + lumaBytes + 16 * chromaStride + 16;
+  std::uint8_t* const v = u + chromaBytes;
+  for (auto _ : state) {
+    Mp4DecPadFrame(y, lumaStride, lumaRows, 32);
+    Mp4DecPadFrame(u, chromaStride, chromaRows, 16);
+    Mp4DecPadFrame(v, chromaStride, chromaRows, 16);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  SetClipCounters(state, 1);
+  state.SetLabel(std::string(clip.name) + ", padding of the coded area");
+}
+
 // Keeps the milliseconds per frame of the clip runs for the closing table (the counter holds
 // seconds).
 class ClipReporter : public benchmark::ConsoleReporter {
@@ -307,6 +334,16 @@ void PrintClipTable() {
     print(clip, "to the window's BGR24 picture", "BM_KavelinPictureClip",
           "BM_LibavcodecSwscalePictureClip");
     print(clip, "planar", "BM_KavelinPlanarClip", "BM_LibavcodecPlanarClip");
+    // What the padding takes of our planar decode with this machine's forms.
+    const auto pad = ms.find("BM_KavelinPadding/" + std::to_string(clip));
+    const auto planar =
+        ms.find("BM_KavelinPlanarClip/" + std::to_string(kMachine) + "/" + std::to_string(clip));
+    if (pad != ms.end() && planar != ms.end() && planar->second > 0) {
+      std::printf(
+          "\n%s, padding of the coded area: %.4f ms a frame, %.1f %% of the planar "
+          "decode with this machine's forms\n",
+          kClips[clip].title, pad->second, 100 * pad->second / planar->second);
+    }
   }
 }
 
@@ -325,6 +362,7 @@ BENCHMARK(BM_LibavcodecSwscalePictureClip)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KavelinPlanarClip)->Apply(FormsAndClips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibavcodecPlanarClip)->DenseRange(kD1Clip, kLastClip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KavelinPadding)->DenseRange(kD1Clip, kLastClip)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Kavelin)->ArgsProduct({{0, 1, 2}, {3, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Libavcodec)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
