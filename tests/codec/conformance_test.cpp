@@ -343,7 +343,7 @@ struct EdgeGate {
 
 class OffGridConformanceTest : public ::testing::TestWithParam<const char*> {};
 
-// Streams whose width and height are off the grid, with P-VOPs that predict across the right
+// Streams whose width or height is off the grid, with P-VOPs that predict across the right
 // and bottom edges: chains in reference mode 0 (p_*), pairs with the I-VOP in reference mode 1
 // (p1_*), against ffmpeg's decode, on every path of this class's forms.
 TEST_P(OffGridConformanceTest, EveryPictureIsCloseToTheReferenceDecodeOnEveryPath) {
