@@ -1,9 +1,10 @@
-// Decode to picture on the D1 P-VOP clip, one thread: our decoder through its context wrapper into
-// the 24-bit bottom-up picture the window shows (mode 1, into a ring slot as the compose thread)
-// against libavcodec + libswscale to the same BGR24 picture; our planar decode (mode 3) against
-// libavcodec's. Ours with this machine's forms, the generic forms on each forced path, and the
-// SIMD forms. A table of milliseconds per frame and ratios is printed at the end. Also the
-// decoding time of one intra VOP against libavcodec (bit-exact, simple IDCT) on the same frame.
+// Decode to picture on the P-VOP clips (the D1 one, and one whose size is off the 16-pixel grid),
+// one thread: our decoder through its context wrapper into the 24-bit bottom-up picture the
+// window shows (mode 1, into a ring slot as the compose thread) against libavcodec + libswscale
+// to the same BGR24 picture; our planar decode (mode 3) against libavcodec's. Ours with this
+// machine's forms, the generic forms on each forced path, and the SIMD forms. A table of
+// milliseconds per frame and ratios is printed at the end. Also the decoding time of one intra
+// VOP against libavcodec (bit-exact, simple IDCT) on the same frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@ extern "C" {
 
 #include "clip_decode.h"
 #include "codec/mp4dec/mp4dec.h"
+#include "codec/mp4dec/padding.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ void BM_Libavcodec(benchmark::State& state) {
   state.SetLabel(std::string(f.name) + " yuv420p");
 }
 
-// ---- The D1 P-VOP clip -----------------------------------------------------------------------
+// ---- The P-VOP clips -------------------------------------------------------------------------
 
 using namespace clip_decode;
 
@@ -138,15 +140,16 @@ void SetClipCounters(benchmark::State& state, std::size_t frames) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
-// Mode 3: the planar decode through Mp4DecControl.
+// Mode 3: the planar decode through Mp4DecControl. Arguments: the forms, the clip.
 void BM_KavelinPlanarClip(benchmark::State& state) {
   ScopedForms forms(state.range(0));
   if (!forms.Ok()) {
     state.SkipWithError("path not supported here");
     return;
   }
-  const auto frames = ClipFrames();
-  PlanarDecoder decoder;
+  const Clip& clip = kClips[state.range(1)];
+  const auto frames = ClipFrames(clip);
+  PlanarDecoder decoder(clip);
   for (auto _ : state) {
     for (const auto& frame : frames) {
       if (!decoder.Decode(frame)) {
@@ -157,21 +160,22 @@ void BM_KavelinPlanarClip(benchmark::State& state) {
     }
   }
   SetClipCounters(state, frames.size());
-  state.SetLabel(std::string("planar, ") + FormLabel(state.range(0)) + " (primitive index " +
-                 std::to_string(PrimCpuIndex.load()) + ")");
+  state.SetLabel(std::string(clip.name) + ", planar, " + FormLabel(state.range(0)) +
+                 " (primitive index " + std::to_string(PrimCpuIndex.load()) + ")");
 }
 
 // Mode 1 as the program runs it: each frame decoded through the decoder context wrapper into
 // the deinterlaced, bottom-up 24-bit picture the window shows, in the picture's ring slot as
-// the compose thread has it done.
+// the compose thread has it done. Arguments: the forms, the clip.
 void BM_KavelinPictureClip(benchmark::State& state) {
   ScopedForms forms(state.range(0));
   if (!forms.Ok()) {
     state.SkipWithError("path not supported here");
     return;
   }
-  const auto frames = ClipFrames();
-  PictureDecoder decoder;
+  const Clip& clip = kClips[state.range(1)];
+  const auto frames = ClipFrames(clip);
+  PictureDecoder decoder(clip);
   if (!decoder.IsOpen()) {
     state.SkipWithError("decoder open failed");
     return;
@@ -186,14 +190,16 @@ void BM_KavelinPictureClip(benchmark::State& state) {
     }
   }
   SetClipCounters(state, frames.size());
-  state.SetLabel(std::string("BGR24 picture, ") + FormLabel(state.range(0)) + " (primitive index " +
-                 std::to_string(PrimCpuIndex.load()) + ")");
+  state.SetLabel(std::string(clip.name) + ", BGR24 picture, " + FormLabel(state.range(0)) +
+                 " (primitive index " + std::to_string(PrimCpuIndex.load()) + ")");
 }
 
 // libavcodec's MPEG-4 decoder, one thread; with `toBgr`, each picture converted by libswscale
 // into the same bottom-up BGR24 picture (its last row first) in a slot of the same size.
+// Argument: the clip.
 void LibavcodecClip(benchmark::State& state, bool toBgr) {
-  const auto frames = ClipFrames();
+  const Clip& clip = kClips[state.range(0)];
+  const auto frames = ClipFrames(clip);
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   ctx->thread_count = 1;
@@ -205,7 +211,7 @@ void LibavcodecClip(benchmark::State& state, bool toBgr) {
     return;
   }
   SwsContext* sws =
-      toBgr ? sws_getContext(kClipWidth, kClipHeight, AV_PIX_FMT_YUV420P, kClipWidth, kClipHeight,
+      toBgr ? sws_getContext(clip.width, clip.height, AV_PIX_FMT_YUV420P, clip.width, clip.height,
                              AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr)
             : nullptr;
   AVPacket* packet = av_packet_alloc();
@@ -217,10 +223,10 @@ void LibavcodecClip(benchmark::State& state, bool toBgr) {
     padded.push_back(std::move(data));
   }
   std::vector<std::uint8_t> slot(kMpeg4PictureBytes);
-  constexpr int kRowBytes = kClipWidth * 3;
-  std::uint8_t* const lastRow[4] = {slot.data() + (kClipHeight - 1) * kRowBytes, nullptr, nullptr,
+  const int rowBytes = clip.width * 3;
+  std::uint8_t* const lastRow[4] = {slot.data() + (clip.height - 1) * rowBytes, nullptr, nullptr,
                                     nullptr};
-  const int upward[4] = {-kRowBytes, 0, 0, 0};
+  const int upward[4] = {-rowBytes, 0, 0, 0};
   for (auto _ : state) {
     for (std::size_t k = 0; k < frames.size(); ++k) {
       packet->data = padded[k].data();
@@ -230,7 +236,7 @@ void LibavcodecClip(benchmark::State& state, bool toBgr) {
         break;
       }
       if (sws != nullptr) {
-        sws_scale(sws, picture->data, picture->linesize, 0, kClipHeight, lastRow, upward);
+        sws_scale(sws, picture->data, picture->linesize, 0, clip.height, lastRow, upward);
         benchmark::DoNotOptimize(slot.data());
       }
       benchmark::DoNotOptimize(picture->data[0]);
@@ -242,8 +248,9 @@ void LibavcodecClip(benchmark::State& state, bool toBgr) {
   av_packet_free(&packet);
   avcodec_free_context(&ctx);
   SetClipCounters(state, frames.size());
-  state.SetLabel(toBgr ? "libavcodec + libswscale to BGR24 bottom-up, one thread"
-                       : "libavcodec planar, one thread");
+  state.SetLabel(std::string(clip.name) + (toBgr ? ", libavcodec + libswscale to BGR24 bottom-up, "
+                                                   "one thread"
+                                                 : ", libavcodec planar, one thread"));
 }
 
 void BM_LibavcodecPlanarClip(benchmark::State& state) {
@@ -252,6 +259,32 @@ void BM_LibavcodecPlanarClip(benchmark::State& state) {
 
 void BM_LibavcodecSwscalePictureClip(benchmark::State& state) {
   LibavcodecClip(state, true);
+}
+
+// The padding that follows every decoded VOP, alone: the three planes of a clip's frame padded
+// around the coded area (whole macroblocks: 720 x 576 for the 712 x 568 clip) by 32 and 16
+// samples, as the decoder does. Argument: the clip.
+void BM_KavelinPadding(benchmark::State& state) {
+  const Clip& clip = kClips[state.range(0)];
+  const int lumaStride = (clip.width + 15) / 16 * 16 + 64;
+  const int lumaRows = (clip.height + 15) / 16 * 16 + 64;
+  const int chromaStride = lumaStride / 2;
+  const int chromaRows = lumaRows / 2;
+  const std::size_t lumaBytes = static_cast<std::size_t>(lumaStride) * lumaRows;
+  const std::size_t chromaBytes = static_cast<std::size_t>(chromaStride) * chromaRows;
+  std::vector<std::uint8_t> frame(lumaBytes + 2 * chromaBytes, 128);
+  std::uint8_t* const y = frame.data() + 32 * lumaStride + 32;
+  std::uint8_t* const u = frame.data() + lumaBytes + 16 * chromaStride + 16;
+  std::uint8_t* const v = u + chromaBytes;
+  for (auto _ : state) {
+    Mp4DecPadFrame(y, lumaStride, lumaRows, 32);
+    Mp4DecPadFrame(u, chromaStride, chromaRows, 16);
+    Mp4DecPadFrame(v, chromaStride, chromaRows, 16);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  SetClipCounters(state, 1);
+  state.SetLabel(std::string(clip.name) + ", padding of the coded area");
 }
 
 // Keeps the milliseconds per frame of the clip runs for the closing table (the counter holds
@@ -277,32 +310,59 @@ class ClipReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// Ours against the peer of the same output, in milliseconds per frame.
+// Ours against the peer of the same output and clip, in milliseconds per frame.
 void PrintClipTable() {
   const auto& ms = ClipMsPerFrame();
-  const auto print = [&](const char* title, const std::string& ours, const std::string& peer) {
-    const auto p = ms.find(peer);
+  const auto print = [&](std::int64_t clip, const char* output, const std::string& ours,
+                         const std::string& peer) {
+    const std::string clipArg = "/" + std::to_string(clip);
+    const auto p = ms.find(peer + clipArg);
     if (p == ms.end() || p->second <= 0) {
       return;
     }
-    std::printf("\n%s: %s %.3f ms a frame\n", title, peer.c_str(), p->second);
+    std::printf("\n%s, %s: %s %.3f ms a frame\n", kClips[clip].title, output,
+                (peer + clipArg).c_str(), p->second);
     for (std::int64_t choice = kMachine; choice <= kLastChoice; ++choice) {
-      const auto it = ms.find(ours + "/" + std::to_string(choice));
+      const auto it = ms.find(ours + "/" + std::to_string(choice) + clipArg);
       if (it != ms.end()) {
         std::printf("  %-30s %.3f ms a frame, peer time / ours = %.2f\n", FormLabel(choice),
                     it->second, p->second / it->second);
       }
     }
   };
-  print("D1 P-VOP clip to the window's BGR24 picture", "BM_KavelinPictureClip",
-        "BM_LibavcodecSwscalePictureClip");
-  print("D1 P-VOP clip, planar", "BM_KavelinPlanarClip", "BM_LibavcodecPlanarClip");
+  for (std::int64_t clip = kD1Clip; clip <= kLastClip; ++clip) {
+    print(clip, "to the window's BGR24 picture", "BM_KavelinPictureClip",
+          "BM_LibavcodecSwscalePictureClip");
+    print(clip, "planar", "BM_KavelinPlanarClip", "BM_LibavcodecPlanarClip");
+    // What the padding takes of our planar decode with this machine's forms.
+    const auto pad = ms.find("BM_KavelinPadding/" + std::to_string(clip));
+    const auto planar =
+        ms.find("BM_KavelinPlanarClip/" + std::to_string(kMachine) + "/" + std::to_string(clip));
+    if (pad != ms.end() && planar != ms.end() && planar->second > 0) {
+      std::printf(
+          "\n%s, padding of the coded area: %.4f ms a frame, %.1f %% of the planar "
+          "decode with this machine's forms\n",
+          kClips[clip].title, pad->second, 100 * pad->second / planar->second);
+    }
+  }
 }
 
-BENCHMARK(BM_KavelinPictureClip)->DenseRange(kMachine, kLastChoice)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibavcodecSwscalePictureClip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KavelinPlanarClip)->DenseRange(kMachine, kLastChoice)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibavcodecPlanarClip)->Unit(benchmark::kMillisecond);
+// Every form choice on every clip: (choice, clip).
+void FormsAndClips(benchmark::internal::Benchmark* b) {
+  for (std::int64_t clip = kD1Clip; clip <= kLastClip; ++clip) {
+    for (std::int64_t choice = kMachine; choice <= kLastChoice; ++choice) {
+      b->Args({choice, clip});
+    }
+  }
+}
+
+BENCHMARK(BM_KavelinPictureClip)->Apply(FormsAndClips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibavcodecSwscalePictureClip)
+    ->DenseRange(kD1Clip, kLastClip)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KavelinPlanarClip)->Apply(FormsAndClips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibavcodecPlanarClip)->DenseRange(kD1Clip, kLastClip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KavelinPadding)->DenseRange(kD1Clip, kLastClip)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Kavelin)->ArgsProduct({{0, 1, 2}, {3, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Libavcodec)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,4 @@
-// The D1 P-VOP clip and the two ways our decoder turns it into pictures, shared by the
+// The P-VOP clips and the two ways our decoder turns them into pictures, shared by the
 // benchmark and the profiling driver: the planar decode through Mp4DecControl (mode 3), and
 // the program's path, the decoder context wrapper's 24-bit bottom-up picture (mode 1) put into
 // a ring slot as the compose thread has it done. Also the choice of primitive forms for a run.
@@ -20,13 +20,25 @@
 
 namespace clip_decode {
 
-inline constexpr const char* kClip = "p_704x576_pan40.m4v";
-inline constexpr int kClipWidth = 704;
-inline constexpr int kClipHeight = 576;
+struct Clip {
+  const char* name;
+  int width;
+  int height;
+  const char* title;
+};
+
+// The D1 clip (100 frames at 2 Mbit/s, a pan), and one whose size is off the 16-pixel grid
+// (13 frames: the window moves right and down and back, so the P-VOPs predict across the right
+// and bottom edges, where the decoder keeps the partial macroblocks and pads past them).
+enum ClipChoice : std::int64_t { kD1Clip = 0, kOffGridClip = 1, kLastClip = kOffGridClip };
+inline constexpr Clip kClips[] = {
+    {"p_704x576_pan40.m4v", 704, 576, "D1 P-VOP clip"},
+    {"p_712x568_diag40.m4v", 712, 568, "712x568 P-VOP clip (off the 16-pixel grid)"},
+};
 
 // Each frame: up to the start code after its VOP start code (headers go with the first).
-inline std::vector<std::vector<std::uint8_t>> ClipFrames() {
-  std::ifstream file(std::string(FIXTURE_DIR) + "/" + kClip, std::ios::binary);
+inline std::vector<std::vector<std::uint8_t>> ClipFrames(const Clip& clip = kClips[kD1Clip]) {
+  std::ifstream file(std::string(FIXTURE_DIR) + "/" + clip.name, std::ios::binary);
   const std::vector<std::uint8_t> s((std::istreambuf_iterator<char>(file)),
                                     std::istreambuf_iterator<char>());
   std::vector<std::vector<std::uint8_t>> frames;
@@ -139,9 +151,9 @@ class ScopedForms {
 // Mode 3: the planar decode through Mp4DecControl into one output buffer.
 class PlanarDecoder {
  public:
-  PlanarDecoder() {
+  explicit PlanarDecoder(const Clip& clip = kClips[kD1Clip]) {
     Mp4DecBufferSizes sizes{};
-    Mp4DecControl(1, kMp4DecCmdQuerySizes, &m_inst, &sizes, kClipWidth, kClipHeight, 0);
+    Mp4DecControl(1, kMp4DecCmdQuerySizes, &m_inst, &sizes, clip.width, clip.height, 0);
     m_frame0.resize(sizes.frameBuffer0);
     m_frame1.resize(sizes.frameBuffer1);
     m_planes.resize(sizes.outputPlanes);
@@ -156,10 +168,10 @@ class PlanarDecoder {
     m_inst.tables = m_tables.data();
     m_inst.bitReader = m_reader.data();
     Mp4DecControl(1, kMp4DecCmdInit, &m_inst, nullptr, 0, 0, 0);
-    m_out.resize(Mp4DecOutputBytes(kMp4DecModePlanar, kClipWidth, kClipHeight, kClipWidth));
+    m_out.resize(Mp4DecOutputBytes(kMp4DecModePlanar, clip.width, clip.height, clip.width));
     m_io.output = m_out.data();
     m_io.outputSwitch = 1;
-    m_io.outputStride = kClipWidth;
+    m_io.outputStride = clip.width;
   }
 
   bool Decode(const std::vector<std::uint8_t>& frame) {
@@ -180,8 +192,10 @@ class PlanarDecoder {
 // a picture slot as the compose thread has it done.
 class PictureDecoder {
  public:
-  PictureDecoder() : m_slot(kMpeg4PictureBytes) {
-    m_open = m_decoder.AllocateBuffers() == 1 && m_decoder.Open(kClipWidth, kClipHeight, 0);
+  explicit PictureDecoder(const Clip& clip = kClips[kD1Clip]) : m_slot(kMpeg4PictureBytes) {
+    m_open = m_decoder.AllocateBuffers() == 1 &&
+             m_decoder.Open(static_cast<std::uint16_t>(clip.width),
+                            static_cast<std::uint16_t>(clip.height), 0);
   }
 
   bool IsOpen() const { return m_open; }

@@ -14,6 +14,9 @@
 
 #include "codec/mp4dec/headers.h"
 #include "mp4dec_harness.h"
+#include "prim/forms.h"
+#include "prim/prim_dispatch.h"
+#include "prim/simd_paths.h"
 
 namespace {
 
@@ -170,6 +173,7 @@ struct PsnrGate {
   double sum = 0;
   int count = 0;
   double worst = 99;
+  int maxDiff = 0;  // recorded, not gated
   void Check(const std::vector<std::uint8_t>& ours, const std::uint8_t* ref, const Size& size,
              const std::string& what) {
     const std::size_t luma = static_cast<std::size_t>(size.width) * size.height;
@@ -182,6 +186,7 @@ struct PsnrGate {
       sum += planes[p].psnr;
       ++count;
       worst = std::min(worst, planes[p].psnr);
+      maxDiff = std::max(maxDiff, planes[p].maxDiff);
     }
   }
   double Mean() const { return count == 0 ? 0 : sum / count; }
@@ -221,6 +226,22 @@ INSTANTIATE_TEST_SUITE_P(PFixtures, PVopConformanceTest,
                                            "p_704x576_pan40.m4v"),
                          [](const auto& info) { return FixtureName(info.param); });
 
+// ffmpeg's picture of frame k of a stream in reference mode 1 (every P-VOP predicted from the
+// I-VOP of frame 0): ffmpeg chains P-VOPs, so for k > 0 it is the second picture of its decode of
+// frame 0 followed by frame k alone. Empty when ffmpeg failed or gave another number of bytes.
+std::vector<std::uint8_t> PairReference(const std::vector<std::vector<std::uint8_t>>& frames,
+                                        std::size_t k, std::size_t frameBytes) {
+  std::vector<std::uint8_t> pair = frames[0];
+  if (k > 0) {
+    pair.insert(pair.end(), frames[k].begin(), frames[k].end());
+  }
+  std::vector<std::uint8_t> yuv = ReferenceDecodeBytes(pair, "pair" + std::to_string(k));
+  if (yuv.size() != (k > 0 ? 2 : 1) * frameBytes) {
+    return {};
+  }
+  return {yuv.end() - static_cast<std::ptrdiff_t>(frameBytes), yuv.end()};
+}
+
 // Reference mode 1: every P-VOP of the stream is predicted from its I-VOP. ffmpeg chains P-VOPs,
 // so its reference for P-VOP k is the decode of the I-VOP followed by that P-VOP alone.
 TEST(PVopConformance, ReferenceModeOnePredictsEveryPVopFromTheIntraVop) {
@@ -236,20 +257,143 @@ TEST(PVopConformance, ReferenceModeOnePredictsEveryPVopFromTheIntraVop) {
   PsnrGate gate;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     ASSERT_EQ(h.Decode(frames[k]), kMp4DecOk) << "frame " << k;
-    std::vector<std::uint8_t> pair = frames[0];
-    if (k > 0) {
-      pair.insert(pair.end(), frames[k].begin(), frames[k].end());
-    }
-    const std::vector<std::uint8_t> reference =
-        ReferenceDecodeBytes(pair, "pair" + std::to_string(k));
-    ASSERT_EQ(reference.size(), (k > 0 ? 2 : 1) * frameBytes) << "frame " << k;
-    gate.Check(h.output, reference.data() + (k > 0 ? frameBytes : 0), size,
-               "frame " + std::to_string(k));
+    const std::vector<std::uint8_t> reference = PairReference(frames, k, frameBytes);
+    ASSERT_EQ(reference.size(), frameBytes) << "frame " << k;
+    gate.Check(h.output, reference.data(), size, "frame " + std::to_string(k));
   }
   EXPECT_GE(gate.Mean(), 45.0);
   std::printf("%s: lowest plane PSNR %.2f dB, mean %.2f dB\n", fixture.c_str(), gate.worst,
               gate.Mean());
 }
+
+// ---- Sizes off the 16-pixel grid ------------------------------------------------------------
+
+// Runs `body` once on each instruction-set path of the forms this run's processor class selects
+// (the generic forms' scalar, SSE2 and AVX2 paths; the SSE, SSE2 or SSE3 forms' own 128-bit
+// path and AVX2 path), those this processor runs, with the path's name.
+template <typename Body>
+void ForEachPathOfTheClass(Body body) {
+  const std::int32_t index = PrimCpuIndex.load();
+  if (index == PrimIndexGeneric) {
+    for (const PrimGenericPath path : prim_test::kGenericPaths) {
+      const prim_test::ScopedPath scoped(path);
+      if (scoped.Forced()) {
+        body(std::string("generic forms, ") + prim_test::PathName(path) + " path");
+      }
+    }
+    return;
+  }
+  const char* form = index == PrimIndexSse ? "SSE" : index == PrimIndexSse2 ? "SSE2" : "SSE3";
+  for (const PrimSimdPath path : {PrimSimdPath::kForm, PrimSimdPath::kAvx2}) {
+    const prim_test::ScopedSimdPath scoped(path);
+    if (scoped.Forced()) {
+      body(std::string(form) + " forms, " + (path == PrimSimdPath::kAvx2 ? "AVX2" : "128-bit") +
+           " path");
+    }
+  }
+}
+
+// The band along the right and bottom edges of a plane: its last `band` columns and rows.
+PlaneStats CompareEdgeBand(const std::uint8_t* a, const std::uint8_t* b, int width, int height,
+                           int band) {
+  PlaneStats s;
+  double squared = 0;
+  std::size_t n = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x < width - band && y < height - band) {
+        continue;
+      }
+      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+      const int d = std::abs(a[i] - b[i]);
+      s.maxDiff = std::max(s.maxDiff, d);
+      squared += d * d;
+      ++n;
+    }
+  }
+  s.psnr = squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / squared);
+  return s;
+}
+
+// The P-VOP gate on whole planes, and the same per-plane gate on the band along the right and
+// bottom edges (the last 16 luma and 8 chroma columns and rows, where the partial macroblocks'
+// samples come into the picture): a fault there is too small a part of a large picture to move
+// the whole plane's PSNR much.
+struct EdgeGate {
+  PsnrGate planes;
+  double worstBand = 99;
+  void Check(const std::vector<std::uint8_t>& ours, const std::uint8_t* ref, const Size& size,
+             const std::string& what) {
+    planes.Check(ours, ref, size, what);
+    const std::size_t luma = static_cast<std::size_t>(size.width) * size.height;
+    const std::size_t chroma = luma / 4;
+    const int cw = size.width / 2;
+    const int ch = size.height / 2;
+    // Our mode-3 layout is Y, V, U.
+    const PlaneStats bands[3] = {
+        CompareEdgeBand(ours.data(), ref, size.width, size.height, 16),
+        CompareEdgeBand(ours.data() + luma + chroma, ref + luma, cw, ch, 8),
+        CompareEdgeBand(ours.data() + luma, ref + luma + chroma, cw, ch, 8)};
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_GE(bands[p].psnr, 40.0) << what << " plane " << p << " edge band";
+      worstBand = std::min(worstBand, bands[p].psnr);
+    }
+  }
+};
+
+class OffGridConformanceTest : public ::testing::TestWithParam<const char*> {};
+
+// Streams whose width or height is off the grid, with P-VOPs that predict across the right
+// and bottom edges: chains in reference mode 0 (p_*), pairs with the I-VOP in reference mode 1
+// (p1_*), against ffmpeg's decode, on every path of this class's forms.
+TEST_P(OffGridConformanceTest, EveryPictureIsCloseToTheReferenceDecodeOnEveryPath) {
+  const std::string fixture = GetParam();
+  const std::vector<std::uint8_t> stream = ReadFile(DataPath(fixture));
+  ASSERT_FALSE(stream.empty()) << fixture;
+  const Size size = StreamSize(stream);
+  ASSERT_GT(size.width, 0);
+  ASSERT_TRUE(size.width % 16 != 0 || size.height % 16 != 0) << size;
+  const std::size_t frameBytes = static_cast<std::size_t>(size.width) * size.height * 3 / 2;
+  const auto frames = SplitFrames(stream);
+  ASSERT_GE(frames.size(), 3u);
+  const int referenceMode = fixture.starts_with("p1_") ? 1 : 0;
+  std::vector<std::vector<std::uint8_t>> reference;
+  if (referenceMode == 0) {
+    const std::vector<std::uint8_t> yuv = ReferenceDecode(fixture);
+    ASSERT_EQ(yuv.size(), frames.size() * frameBytes) << "ffmpeg is needed for the reference";
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const auto first = yuv.begin() + static_cast<std::ptrdiff_t>(k * frameBytes);
+      reference.emplace_back(first, first + static_cast<std::ptrdiff_t>(frameBytes));
+    }
+  } else {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      reference.push_back(PairReference(frames, k, frameBytes));
+      ASSERT_EQ(reference.back().size(), frameBytes) << "frame " << k;
+    }
+  }
+  ForEachPathOfTheClass([&](const std::string& path) {
+    SCOPED_TRACE(path);
+    DecoderHarness h(size.width, size.height, kMp4DecModePlanar, referenceMode);
+    ASSERT_EQ(h.initResult, kMp4DecOk) << fixture << " " << size;
+    EdgeGate gate;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      ASSERT_EQ(h.Decode(frames[k]), kMp4DecOk) << fixture << " frame " << k;
+      gate.Check(h.output, reference[k].data(), size, fixture + " frame " + std::to_string(k));
+    }
+    EXPECT_GE(gate.planes.Mean(), 45.0) << fixture;
+    std::printf(
+        "%s, %s: %zu frames, lowest plane PSNR %.2f dB (edge band %.2f dB), mean %.2f dB, "
+        "max diff %d\n",
+        fixture.c_str(), path.c_str(), frames.size(), gate.planes.worst, gate.worstBand,
+        gate.planes.Mean(), gate.planes.maxDiff);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(OffGridFixtures, OffGridConformanceTest,
+                         ::testing::Values("p_712x568_diag40.m4v", "p_344x280_diag40_mv4.m4v",
+                                           "p_176x136_diag40_interlaced.m4v",
+                                           "p1_344x280_shift40.m4v"),
+                         [](const auto& info) { return FixtureName(info.param); });
 
 struct RefusalCase {
   const char* fixture;
@@ -441,7 +585,8 @@ TEST_P(DamagedPVopTest, NeverCrashesAndKeepsTheReference) {
 INSTANTIATE_TEST_SUITE_P(PFixtures, DamagedPVopTest,
                          ::testing::Values("p_176x144_pan40.m4v", "p_176x144_pan40_mv4.m4v",
                                            "p_176x144_pan40_interlaced.m4v",
-                                           "p_176x144_pan40_mpegquant.m4v", "p_168x120_pan40.m4v"),
+                                           "p_176x144_pan40_mpegquant.m4v", "p_168x120_pan40.m4v",
+                                           "p_176x136_diag40_interlaced.m4v"),
                          [](const auto& info) { return FixtureName(info.param); });
 
 }  // namespace

@@ -63,6 +63,18 @@ class BitWriter {
   std::size_t m_bits = 0;
 };
 
+// A video object and a plain VOL of width x height (time resolution 25: a 5-bit increment).
+inline void WritePlainVol(BitWriter& w, int width, int height) {
+  w.Bytes({0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20});
+  w.Put(0, 1).Put(1, 8).Put(0, 1).Put(1, 4).Put(0, 1);    // type simple, aspect 1, no vbv
+  w.Put(0, 2).Put(1, 1).Put(25, 16).Put(1, 1).Put(0, 1);  // rectangular, resolution 25
+  w.Put(1, 1).Put(static_cast<std::uint32_t>(width), 13).Put(1, 1);
+  w.Put(static_cast<std::uint32_t>(height), 13).Put(1, 1);
+  w.Put(0, 1).Put(1, 1).Put(0, 1).Put(0, 1).Put(0, 1);  // progressive, obmc off, no sprite, 8-bit
+  w.Put(1, 1).Put(1, 1).Put(0, 1).Put(0, 1);            // no complexity, no resync, no scalability
+  w.Stuff();
+}
+
 // One decoder with its blocks, zeroed and initialised as a caller would.
 class DecoderHarness {
  public:

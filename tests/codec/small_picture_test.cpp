@@ -19,18 +19,6 @@
 
 namespace {
 
-// A plain VOL of width x height (time resolution 25: a 5-bit increment).
-void WriteVol(BitWriter& w, int width, int height) {
-  w.Bytes({0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x20});
-  w.Put(0, 1).Put(1, 8).Put(0, 1).Put(1, 4).Put(0, 1);    // type simple, aspect 1, no vbv
-  w.Put(0, 2).Put(1, 1).Put(25, 16).Put(1, 1).Put(0, 1);  // rectangular, resolution 25
-  w.Put(1, 1).Put(static_cast<std::uint32_t>(width), 13).Put(1, 1);
-  w.Put(static_cast<std::uint32_t>(height), 13).Put(1, 1);
-  w.Put(0, 1).Put(1, 1).Put(0, 1).Put(0, 1).Put(0, 1);  // progressive, obmc off, no sprite, 8-bit
-  w.Put(1, 1).Put(1, 1).Put(0, 1).Put(0, 1);            // no complexity, no resync, no scalability
-  w.Stuff();
-}
-
 // chroma_dc size code and differential bits of a difference of -3..3.
 void PutChromaDc(BitWriter& w, int difference) {
   if (difference == 0) {
@@ -51,7 +39,7 @@ void PutChromaDc(BitWriter& w, int difference) {
 // both are 0).
 std::vector<std::uint8_t> IntraFrame(int width, int height, int uStep = 0, int vStep = 0) {
   BitWriter w;
-  WriteVol(w, width, height);
+  WritePlainVol(w, width, height);
   w.Bytes({0x00, 0x00, 0x01, 0xB6});
   w.Put(0, 2).Put(0, 1).Put(1, 1).Put(1, 5).Put(1, 1).Put(1, 1);  // I, time, coded
   w.Put(0, 3).Put(8, 5);                                          // intra_dc_vlc_thr 0, quant 8

@@ -134,9 +134,14 @@ struct Mp4DecMbFields {
   std::int32_t scaledAc;  // result of the scaled AC prediction of the current block
 };
 
+// The picture is decoded on whole macroblocks: the coded area is mbColumns x mbRows
+// macroblocks, which reaches past the visible width and height when they are not multiples of
+// 16. The frame's planes hold the coded area with a border of 32 (luma) or 16 (chroma) samples
+// on every side, so the padded sizes are the coded ones plus 64 (halved for chroma); for a size
+// on the macroblock grid that is w + 64 and h + 64.
 struct Mp4DecGeometry {
-  std::int32_t width;
-  std::int32_t height;
+  std::int32_t width;      // visible
+  std::int32_t height;     // visible
   std::int32_t mbColumns;  // ceil(width / 16)
   std::int32_t mbRows;     // ceil(height / 16)
   std::int32_t paddedLumaWidth;
@@ -144,6 +149,15 @@ struct Mp4DecGeometry {
   std::int32_t paddedChromaWidth;
   std::int32_t paddedChromaHeight;
 };
+
+// The coded (macroblock-aligned) luma size: what the reference picture holds and motion
+// compensation reads; the border repeats its edge.
+constexpr std::int32_t Mp4DecCodedWidth(const Mp4DecGeometry& g) {
+  return 16 * g.mbColumns;
+}
+constexpr std::int32_t Mp4DecCodedHeight(const Mp4DecGeometry& g) {
+  return 16 * g.mbRows;
+}
 
 using Mp4DecAcPredictors = std::array<std::int32_t, 7>;
 

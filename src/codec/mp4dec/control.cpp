@@ -33,8 +33,35 @@ bool Aligned(const void* p, std::size_t alignment) {
   return reinterpret_cast<std::uintptr_t>(p) % alignment == 0;
 }
 
+// The padded planes of one frame buffer for a visible size: the coded (macroblock-aligned)
+// area with its 32- and 16-sample borders.
+Mp4DecGeometry GeometryOf(std::int32_t width, std::int32_t height) {
+  Mp4DecGeometry g{};
+  g.width = width;
+  g.height = height;
+  g.mbColumns = (width + 15) / 16;
+  g.mbRows = (height + 15) / 16;
+  g.paddedLumaWidth = Mp4DecCodedWidth(g) + 64;
+  g.paddedLumaHeight = Mp4DecCodedHeight(g) + 64;
+  g.paddedChromaWidth = g.paddedLumaWidth >> 1;
+  g.paddedChromaHeight = g.paddedLumaHeight >> 1;
+  return g;
+}
+
+// Bytes of the three padded planes of one frame buffer.
+std::size_t FramePlaneBytes(const Mp4DecGeometry& g) {
+  return static_cast<std::size_t>(g.paddedLumaWidth) * g.paddedLumaHeight +
+         2 * static_cast<std::size_t>(g.paddedChromaWidth) * g.paddedChromaHeight;
+}
+
+// The frame-buffer count: (w + 64)(h + 64) + 2((w >> 1) + 64)((h >> 1) + 64), which holds the
+// planes of the coded area for every size (the chroma term's slack covers the luma's growth
+// up to the macroblock grid); never less than they take.
 std::uint32_t FrameBufferBytes(std::uint32_t w, std::uint32_t h) {
-  return (w + 64) * (h + 64) + 2 * ((w >> 1) + 64) * ((h >> 1) + 64);
+  const std::size_t planes =
+      FramePlaneBytes(GeometryOf(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)));
+  return std::max((w + 64) * (h + 64) + 2 * ((w >> 1) + 64) * ((h >> 1) + 64),
+                  static_cast<std::uint32_t>(planes));
 }
 
 // Where the post-filter's output planes lie in their buffer: Y (w x h) at 0, then U and V of
@@ -104,12 +131,6 @@ void RestorePlanes(Mp4DecInstance& inst, const Mp4DecInstance& before) {
             inst.referenceOrigin);
 }
 
-// Bytes of the three padded planes of one frame buffer.
-std::size_t FramePlaneBytes(const Mp4DecGeometry& g) {
-  return static_cast<std::size_t>(g.paddedLumaWidth) * g.paddedLumaHeight +
-         2 * static_cast<std::size_t>(g.paddedChromaWidth) * g.paddedChromaHeight;
-}
-
 void Mp4DecSetupPlanes(Mp4DecInstance& inst) {
   Mp4DecContext& ctx = ContextOf(inst);
   LoadTables(TablesOf(inst));
@@ -171,17 +192,13 @@ void Mp4DecResetState(Mp4DecInstance& inst) {
   Mp4DecContext& ctx = ContextOf(inst);
   Mp4DecGeometry& g = ctx.geometry;
   ctx.mb.decodedVops = 0;
-  // The macroblock grid covers the whole picture; the partial last column or row is decoded
-  // into the border and cropped on output.
-  g.mbColumns = (g.width + 15) / 16;
-  g.mbRows = (g.height + 15) / 16;
+  // The macroblock grid covers the whole picture. A partial last column or row is decoded
+  // whole: the planes hold the coded area, which stays the reference of the next VOP as it was
+  // decoded, and the output is cropped to the visible size.
+  g = GeometryOf(g.width, g.height);
   ctx.mb.mbColumns = g.mbColumns;
   ctx.mb.mbRows = g.mbRows;
   ctx.mb.mbCount = g.mbColumns * g.mbRows;
-  g.paddedLumaWidth = g.width + 64;
-  g.paddedLumaHeight = g.height + 64;
-  g.paddedChromaWidth = (g.width + 64) >> 1;
-  g.paddedChromaHeight = (g.height + 64) >> 1;
   Mp4DecSetupPlanes(inst);
 }
 
@@ -233,6 +250,8 @@ int Mp4DecSelectFrames(Mp4DecInstance& inst) {
   return target;
 }
 
+// Pads the coded area of each plane (not the visible picture): the samples of a partial last
+// macroblock column or row stay as decoded, and the border repeats the coded edge.
 void PadDecodedFrame(Mp4DecInstance& inst) {
   const Mp4DecGeometry& g = ContextOf(inst).geometry;
   Mp4DecPadFrame(inst.decodeOrigin[0], g.paddedLumaWidth, g.paddedLumaHeight, 32);
@@ -260,11 +279,15 @@ bool OutputStrideFits(const Mp4DecContext& ctx, const Mp4DecFrameIo& io) {
 // The context holds what initialisation set (the caller's block may have been changed since).
 bool GeometryValid(const Mp4DecContext& ctx) {
   const Mp4DecGeometry& g = ctx.geometry;
-  return SizeAllowed(g.width, g.height) && g.mbColumns == (g.width + 15) / 16 &&
-         g.mbRows == (g.height + 15) / 16 && ctx.mb.mbColumns == g.mbColumns &&
-         ctx.mb.mbCount == g.mbColumns * g.mbRows && g.paddedLumaWidth == g.width + 64 &&
-         g.paddedLumaHeight == g.height + 64 && g.paddedChromaWidth == (g.width + 64) >> 1 &&
-         g.paddedChromaHeight == (g.height + 64) >> 1 &&
+  if (!SizeAllowed(g.width, g.height)) {
+    return false;
+  }
+  const Mp4DecGeometry want = GeometryOf(g.width, g.height);
+  return g.mbColumns == want.mbColumns && g.mbRows == want.mbRows &&
+         ctx.mb.mbColumns == g.mbColumns && ctx.mb.mbCount == g.mbColumns * g.mbRows &&
+         g.paddedLumaWidth == want.paddedLumaWidth && g.paddedLumaHeight == want.paddedLumaHeight &&
+         g.paddedChromaWidth == want.paddedChromaWidth &&
+         g.paddedChromaHeight == want.paddedChromaHeight &&
          (ctx.referenceMode == 0 || ctx.referenceMode == 1);
 }
 

@@ -242,8 +242,11 @@ void Mp4DecMotionCompMacroblock(Mp4DecInstance& inst, int mbx, int mby, int macr
   const int rc = ctx.vop.vop_rounding_type;
   const std::ptrdiff_t s = g.paddedLumaWidth;
   const std::ptrdiff_t cs = g.paddedChromaWidth;
-  const int chromaWidth = g.paddedChromaWidth - 32;
-  const int chromaHeight = g.paddedChromaHeight - 32;
+  // The reference is the coded area (whole macroblocks) and its border.
+  const int lumaWidth = Mp4DecCodedWidth(g);
+  const int lumaHeight = Mp4DecCodedHeight(g);
+  const int chromaWidth = lumaWidth / 2;
+  const int chromaHeight = lumaHeight / 2;
   const int row = mby + 1;
   const int col = mbx + 1;
   auto mvx = [&](int slot) { return ctx.mvX[slot][row][col]; };
@@ -256,8 +259,8 @@ void Mp4DecMotionCompMacroblock(Mp4DecInstance& inst, int mbx, int mby, int macr
           f == 0 ? ctx.mb.forward_top_field_reference : ctx.mb.forward_bottom_field_reference;
       const int vx = mvx(slot);
       const int vy = mvy(slot) >> 1;
-      const Mp4DecMcPlane luma{inst.referenceOrigin[0] + (fieldRef != 0 ? s : 0), 2 * s, g.width,
-                               g.height / 2, 16};
+      const Mp4DecMcPlane luma{inst.referenceOrigin[0] + (fieldRef != 0 ? s : 0), 2 * s, lumaWidth,
+                               lumaHeight / 2, 16};
       PredictBlock(luma, inst.decodeOrigin[0] + (f == 1 ? s : 0), 16, 8, 16 * mbx, 8 * mby, vx, vy,
                    rc);
       const int cx = Mp4DecChromaVectorOne(vx);
@@ -272,7 +275,7 @@ void Mp4DecMotionCompMacroblock(Mp4DecInstance& inst, int mbx, int mby, int macr
     return;
   }
 
-  const Mp4DecMcPlane luma{inst.referenceOrigin[0], s, g.width, g.height, 32};
+  const Mp4DecMcPlane luma{inst.referenceOrigin[0], s, lumaWidth, lumaHeight, 32};
   int cx = 0;
   int cy = 0;
   if (macroblockType == kMbInter4v) {
@@ -299,11 +302,12 @@ void Mp4DecMotionCompMacroblock(Mp4DecInstance& inst, int mbx, int mby, int macr
 
 void Mp4DecMotionCompSkipped(Mp4DecInstance& inst, int mbx, int mby) {
   const Mp4DecGeometry& g = ContextOf(inst).geometry;
-  CopyBlock<16>({inst.referenceOrigin[0], g.paddedLumaWidth, g.width, g.height, 32},
+  const int lumaWidth = Mp4DecCodedWidth(g);
+  const int lumaHeight = Mp4DecCodedHeight(g);
+  CopyBlock<16>({inst.referenceOrigin[0], g.paddedLumaWidth, lumaWidth, lumaHeight, 32},
                 inst.decodeOrigin[0], 16 * mbx, 16 * mby);
   for (int p = 1; p < 3; ++p) {
-    CopyBlock<8>({inst.referenceOrigin[p], g.paddedChromaWidth, g.paddedChromaWidth - 32,
-                  g.paddedChromaHeight - 32, 16},
+    CopyBlock<8>({inst.referenceOrigin[p], g.paddedChromaWidth, lumaWidth / 2, lumaHeight / 2, 16},
                  inst.decodeOrigin[p], 8 * mbx, 8 * mby);
   }
 }

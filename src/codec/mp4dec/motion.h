@@ -38,8 +38,10 @@ extern const std::array<Mp4DecMcKernel, 16> kMp4DecMcKernels;
 // between four, and the reference the SSE2 forms are tested against.
 extern const std::array<Mp4DecMcKernel, 16> kMp4DecMcKernelsGeneric;
 
-// One reference plane as motion compensation sees it: the visible origin, the row step (twice
-// the plane stride for a field), the visible size in those rows and the padding around it.
+// One reference plane as motion compensation sees it: the origin, the row step (twice the
+// plane stride for a field), the size of the decoded area in those rows (whole macroblocks,
+// which reaches past the visible picture when its size is off the 16-sample grid) and the
+// padding around it.
 struct Mp4DecMcPlane {
   const std::uint8_t* origin;
   std::ptrdiff_t stride;

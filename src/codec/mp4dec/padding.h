@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// Pads one plane by n pixels on every side. `origin` is its first visible pixel; the visible
-// area is (stride - 2n) x (paddedHeight - 2n).
+// Pads one plane by n pixels on every side. `origin` is the first pixel of the area padded
+// around, which is (stride - 2n) x (paddedHeight - 2n): the decoded area of whole macroblocks,
+// which may reach past the visible picture.
 void Mp4DecPadFrame(std::uint8_t* origin, std::int32_t stride, std::int32_t paddedHeight,
                     std::int32_t n);
