@@ -122,6 +122,20 @@ void EndRefusedSession(CAppData& app) {
   app.m_bPictureRefused = 0;
 }
 
+// Waits until every stream thread a teardown gave up has ended. The wait has no limit: such a
+// thread still runs on the session's semaphores, rings and ring indexes, which must not be
+// freed, made anew or reset under it.
+void WaitUntilSessionThreadsEnd() {
+  if (app::AbandonedThreadCount(app::ThreadGroup::kSession) == 0) {
+    return;
+  }
+  app::TraceLine(
+      "CKavelinApp::InitInstance : a stream thread of the session before still runs; waiting "
+      "for it \n");
+  while (!app::WaitForAbandonedThreads(kAbandonedGraceMs, app::ThreadGroup::kSession)) {
+  }
+}
+
 }  // namespace
 
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height) {
@@ -675,12 +689,13 @@ int CKavelinApp::InitInstance() {
     if (app.m_bPictureRefused.load() == 0) {
       return 0;
     }
-    // The main window took the session down; the next one starts from fresh rings, once
-    // every stream thread that teardown gave up has ended (else its build is refused).
+    // The main window took the session down; the operator is told why at once. The next
+    // session starts from fresh semaphores and rings, made only once every stream thread that
+    // teardown gave up has ended, as a re-login's are (app/kernel_threads.h).
     ExitLoginResource();
     ExitProcessResource();
-    app::WaitForAbandonedThreads(kAbandonedGraceMs, app::ThreadGroup::kSession);
     EndRefusedSession(app);
+    WaitUntilSessionThreadsEnd();
     FreeSemaphore();
     InitialSemaphore();
     ResetStreamState();
