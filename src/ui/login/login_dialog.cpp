@@ -243,7 +243,16 @@ void LoginDialog::OnToolButton(int id) {
 }
 
 void LoginDialog::OnConnectButton() {
-  // 1. The fields, checked before anything is sent.
+  // A new attempt replaces the one still running: it is given up and its late answer is
+  // dropped. The text under the fields goes with it, before the fields are checked, so that a
+  // press whose fields are refused with a message box leaves no older attempt's result shown.
+  m_bResultShown = false;
+  StopAnimation();
+  m_nAnimationPos = 0;
+  m_loginWorker.Stop(app::kLoginStopMs);
+  update();
+
+  // The fields, checked before anything is sent.
   UpdateData(true);
   const std::string user = m_strUserName.toStdString();
   const std::string password = m_strPassword.toStdString();
@@ -261,14 +270,7 @@ void LoginDialog::OnConnectButton() {
     case app::LoginFieldCheck::Ok:
       break;
   }
-  // 2.-3. A new attempt replaces the one still running: it is given up and its late answer
-  // is dropped.
-  m_bResultShown = false;
-  StopAnimation();
-  m_nAnimationPos = 0;
-  m_loginWorker.Stop(app::kLoginStopMs);
-
-  // 4. The login worker, then the animation.
+  // The login worker, then the animation.
   app::LoginPassInput input;
   input.host = m_strHost.toStdString();
   input.userName = user;
@@ -346,8 +348,11 @@ void LoginDialog::OnCopyButton() {
 void LoginDialog::OnUpgradeButton() {
   UpdateData(true);
   // A login still running is given up first: its late reply must not replace the session
-  // that the firmware upgrade logs in with.
+  // that the firmware upgrade logs in with. Its text goes too: the firmware road's login is
+  // the attempt whose result shows next.
   EndLoginAttempt();
+  m_bResultShown = false;
+  update();
   CConnectDlg connect(m_engine, m_strHost, m_strUserName, m_strPassword, m_strPort, this);
   connect.m_strText = QStringLiteral("Connect ") + m_strHost;
   const int result = ui::RunModal(connect);
