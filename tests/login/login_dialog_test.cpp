@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -370,6 +372,70 @@ TEST_F(LoginDialogTest, AFailureReadsAsOneAndSuccessDoesNot) {
   EXPECT_EQ(PixelsOf(shot, kLookFailureText, text), 0);
   EXPECT_EQ(PixelsOf(shot, kLookFailureText, mark), 0);
   EXPECT_GT(PixelsOf(shot, kLookSuccessText, text), 20);
+}
+
+// Pixels of the accent's hue (blue well above red, green above red) in rect: the accent and its
+// antialiased edges on the dark ground.
+int AccentPixels(const QImage& image, const QRect& rect) {
+  int count = 0;
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      count += c.blue() > c.red() + 60 && c.green() > c.red() + 30 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// Where a control shows that it has the focus: a field on its own frame, a bitmap button in the
+// ring around it (its face may be blue of its own).
+int FocusPixels(const QImage& image, const QWidget& control) {
+  const QRect face = control.geometry();
+  if (qobject_cast<const CVtxButton*>(&control) == nullptr)
+    return AccentPixels(image, face);
+  return AccentPixels(image, face.adjusted(-3, -3, 3, 3)) - AccentPixels(image, face);
+}
+
+// Every tab stop of the window shows the keyboard focus while it has it, in the skin's accent,
+// and only then: the four fields and the twelve bitmap buttons (eight tools and Connect and
+// Cancel among them, and the four icons beside the fields).
+TEST_F(LoginDialogTest, EveryTabStopShowsTheFocus) {
+  std::vector<QWidget*> stops;
+  RunModalWith(*m_dialog, [&] {
+    Edit(IDC_LOGIN_USER)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    for (int press = 0; press < 40; ++press) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      if (press > 0 && focused == first)
+        break;
+      stops.push_back(focused);
+      const QImage shot = m_dialog->grab().toImage();
+      EXPECT_GT(FocusPixels(shot, *focused), 30)
+          << focused->metaObject()->className() << " at " << focused->x() << "," << focused->y();
+      // No other control shows it meanwhile.
+      for (QWidget* other : m_dialog->findChildren<QWidget*>()) {
+        if (other == focused || !other->isVisible() || other->focusPolicy() == Qt::NoFocus)
+          continue;
+        EXPECT_EQ(FocusPixels(shot, *other), 0)
+            << other->metaObject()->className() << " at " << other->x() << "," << other->y();
+      }
+      QTest::keyClick(focused, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  int buttons = 0;
+  int fields = 0;
+  for (QWidget* stop : stops) {
+    buttons += qobject_cast<CVtxButton*>(stop) != nullptr ? 1 : 0;
+    fields += qobject_cast<QLineEdit*>(stop) != nullptr ? 1 : 0;
+  }
+  EXPECT_EQ(buttons, 12);
+  EXPECT_EQ(fields, 4);
+  EXPECT_EQ(stops.size(), 16u);
 }
 
 class FixedWorkArea final : public ui::IWorkArea {

@@ -83,6 +83,8 @@ LoginDialog::LoginDialog(ports::LoginEngine engine, QWidget* parent)
   m_pPortEdit = MakeEdit(this, FieldRect(IDC_LOGIN_PORT), kPortChars);
   m_pBitRateEdit = new QLineEdit(this);
   m_pBitRateEdit->hide();
+  // The bitmap buttons show the keyboard focus through this ring; the fields draw their own.
+  m_pFocusRing = new FocusRing(this);
   RegisterControl(IDC_LOGIN_USER, m_pUserEdit, ui::ControlRegistry::Tooltip::None);
   RegisterControl(IDC_LOGIN_PASSWORD, m_pPasswordEdit, ui::ControlRegistry::Tooltip::None);
   RegisterControl(IDC_LOGIN_ADDRESS, m_pHostEdit, ui::ControlRegistry::Tooltip::None);
@@ -168,6 +170,7 @@ void LoginDialog::CreateButtons() {
     RegisterControl(tool.id, button);
     const int id = tool.id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { OnToolButton(id); });
+    button->installEventFilter(this);
     button->show();
   }
   for (const IconButton& icon : IconButtons()) {
@@ -175,8 +178,23 @@ void LoginDialog::CreateButtons() {
     button->setGeometry(icon.rect);
     button->LoadButtonBitmap(QString::fromLatin1(icon.bitmap), VTX_SINGLE);
     RegisterControl(icon.id, button);
+    button->installEventFilter(this);
     button->show();
   }
+}
+
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* button = qobject_cast<CVtxButton*>(watched)) {
+    if (event->type() == QEvent::FocusIn)
+      m_pFocusRing->Surround(*button, IsRoundButton(button));
+    else if (event->type() == QEvent::FocusOut)
+      m_pFocusRing->hide();
+  }
+  return ui::UiDialog::eventFilter(watched, event);
+}
+
+bool LoginDialog::IsRoundButton(const QWidget* button) const {
+  return button == GetDlgItem(IDC_CONNECT) || button == GetDlgItem(IDC_CANCEL_LOGIN);
 }
 
 void LoginDialog::DoDataExchange(ui::DataExchange& dx) {
