@@ -214,20 +214,6 @@ TEST_F(ComposeTest, PicturesLargerThanTheClientCanShowAreDroppedAndTold) {
   const ByteVector mjpeg = fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg");
   const std::vector<ClipFrame> jpegClip = fakes::JpegClip(mjpeg);
   ASSERT_FALSE(jpegClip.empty());
-  // The clip's first picture with the size of its frame header (SOF0) replaced.
-  const auto jpegOfSize = [&](std::uint16_t width, std::uint16_t height) {
-    ByteVector jpeg = jpegClip[0].elementary;
-    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
-      if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-        jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-        jpeg[i + 6] = static_cast<std::uint8_t>(height);
-        jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-        jpeg[i + 8] = static_cast<std::uint8_t>(width);
-        break;
-      }
-    }
-    return jpeg;
-  };
   const std::vector<ClipFrame> mpeg4Clip =
       fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
   UseMpeg4(176, 144);
@@ -259,9 +245,10 @@ TEST_F(ComposeTest, PicturesLargerThanTheClientCanShowAreDroppedAndTold) {
   } headers[] = {{1280, 720}, {704, 576}, {65535, 65535}, {1024, 512}, {1025, 512}, {1920, 1080}};
   std::uint32_t pts = 0;
   for (const auto& header : headers) {
+    const fakes::ByteVector jpeg =
+        fakes::WithJpegFrameSize(jpegClip[0].elementary, header.width, header.height);
     ASSERT_TRUE(Receive(
-        m_app, fakes::BuildFrame(fakes::kStreamIdJpeg, pts, jpegOfSize(header.width, header.height),
-                                 kJpegPictureOffset, true)));
+        m_app, fakes::BuildFrame(fakes::kStreamIdJpeg, pts, jpeg, kJpegPictureOffset, true)));
     pts += 3003;
   }
   ASSERT_TRUE(Receive(m_app, jpegClip[1].frame));
