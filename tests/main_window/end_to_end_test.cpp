@@ -96,6 +96,25 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     EXPECT_FALSE(m_timedOut);
   }
 
+  // Runs the program on the stream (video format decodeType) with a web server that takes the
+  // first login only. The session ends by itself for its picture of size ("W x H"): the message
+  // once, and the login window again, where the next login is refused, so the program ends there.
+  void ExpectTheSessionEndsForItsPicture(fakes::FakeStreamServer& stream, int decodeType,
+                                         const std::string& size) {
+    fakes::FakeVideoServer web;
+    web.SetStreamReply(StreamReply(stream.Port()));
+    std::atomic<int> logins{0};
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
+    WriteSettings(web.WebPort(), decodeType, 1);
+    RunProgram([](CKavelinDlg&) { return false; });
+    ASSERT_EQ(m_box->Count(), 1u);
+    EXPECT_EQ(m_box->Shown()[0].text,
+              "The video server sends a picture of " + size + ", which this program cannot show.");
+    EXPECT_EQ(m_login->Runs(), 2);
+    EXPECT_EQ(logins.load(), 2);
+    EXPECT_FALSE(stream.Requests().empty());
+  }
+
   // True when the video rectangle shows one of the pictures, pixel for pixel.
   static bool ShowsOneOf(CKavelinDlg& window, const std::vector<Picture>& pictures, int width,
                          int height) {
@@ -410,19 +429,7 @@ TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLo
   stream.SetVideoClip(clip);
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
-  fakes::FakeVideoServer web;
-  web.SetStreamReply(StreamReply(stream.Port()));
-  std::atomic<int> logins{0};
-  web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
-  WriteSettings(web.WebPort(), 4, 1);
-
-  RunProgram([](CKavelinDlg&) { return false; });  // the window closes by itself
-  ASSERT_EQ(m_box->Count(), 1u);
-  EXPECT_EQ(m_box->Shown()[0].text,
-            "The video server sends a picture of 1280 x 720, which this program cannot show.");
-  EXPECT_EQ(m_login->Runs(), 2);
-  EXPECT_EQ(logins.load(), 2);
-  EXPECT_FALSE(stream.Requests().empty());
+  ExpectTheSessionEndsForItsPicture(stream, 4, "1280 x 720");
 }
 
 // The clip with every other picture's own header saying width x height; the pictures of the
@@ -476,19 +483,7 @@ TEST_F(EndToEndTest, JpegPictureLargerThanASlotEndsTheSessionForTheLoginWindow) 
   EveryOtherJpegOfSize(clip, 1920, 1080);
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
-  fakes::FakeVideoServer web;
-  web.SetStreamReply(StreamReply(stream.Port()));
-  std::atomic<int> logins{0};
-  web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
-  WriteSettings(web.WebPort(), 0, 1);
-
-  RunProgram([](CKavelinDlg&) { return false; });  // the window closes by itself
-  ASSERT_EQ(m_box->Count(), 1u);
-  EXPECT_EQ(m_box->Shown()[0].text,
-            "The video server sends a picture of 1920 x 1080, which this program cannot show.");
-  EXPECT_EQ(m_login->Runs(), 2);
-  EXPECT_EQ(logins.load(), 2);
-  EXPECT_FALSE(stream.Requests().empty());
+  ExpectTheSessionEndsForItsPicture(stream, 0, "1920 x 1080");
 }
 
 // The MPEG-4 clip at 176 x 144 and every picture of it, decoded in order.
