@@ -102,7 +102,7 @@ TEST_F(ApplyTest, EveryPageOpenedAloneAgainstVsimsRecordsSendsNothing) {
       EXPECT_EQ(Messages().size(), shown);
     };
     const int treePages = NewSheet().GetPageCount();
-    ASSERT_GT(treePages, 10);
+    ASSERT_EQ(treePages, 14);
     for (int i = 0; i < treePages; ++i) {
       check("tree sheet", i, [&] {
         sheet.reset();
