@@ -122,13 +122,35 @@ void EndRefusedSession(CAppData& app) {
   app.m_bPictureRefused = 0;
 }
 
+// Waits until every stream thread a teardown gave up has ended. The wait has no limit: such a
+// thread still runs on the session's semaphores, rings and ring indexes, which must not be
+// freed, made anew or reset under it.
+void WaitUntilSessionThreadsEnd() {
+  if (app::AbandonedThreadCount(app::ThreadGroup::kSession) == 0) {
+    return;
+  }
+  app::TraceLine(
+      "CKavelinApp::InitInstance : a stream thread of the session before still runs; waiting "
+      "for it \n");
+  while (!app::WaitForAbandonedThreads(kAbandonedGraceMs, app::ThreadGroup::kSession)) {
+  }
+}
+
 }  // namespace
 
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height) {
-  if (videoFormat != 4) {
-    return true;
+  if (videoFormat == 4) {
+    return width > 0 && height > 0 && width <= kMp4DecMaxWidth && height <= kMp4DecMaxHeight;
   }
-  return width > 0 && height > 0 && width <= kMp4DecMaxWidth && height <= kMp4DecMaxHeight;
+  if (videoFormat == 0) {
+    return std::size_t{width} * height * 3 <= kDecodedSlotBytes;
+  }
+  return true;
+}
+
+bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, std::uint16_t width,
+                        std::uint16_t height) {
+  return !AsksForVideo(avSwitchOption) || StreamSizeFits(videoFormat, width, height);
 }
 
 std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height) {
@@ -453,7 +475,8 @@ int CKavelinApp::InitLoginResource() {
   std::uint16_t height = 0;
   StreamSize(app, width, height);
   const std::uint8_t format = app.m_byVideoFormat.load();
-  if (!StreamSizeFits(format, width, height)) {
+  const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
+  if (!SessionPictureFits(option, format, width, height)) {
     app::TraceLine(FormatDebugText(
         "CKavelinApp::InitLoginResource : the stream size %ux%u does not fit the buffers \n",
         static_cast<unsigned>(width), static_cast<unsigned>(height)));
@@ -474,8 +497,7 @@ int CKavelinApp::InitLoginResource() {
 
   // 2.-4. Receivers by transmission type and AV switch option, at the highest priority.
   const bool tcp = app.m_SettingINI.m_byTransmissionType != 0;
-  const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
-  const bool wantVideo = option == 1 || option == 3;
+  const bool wantVideo = AsksForVideo(option);
   const bool wantAudio = option == 2 || option == 3;
   bool videoStarted = false;
   bool audioStarted = false;
@@ -510,7 +532,8 @@ int CKavelinApp::InitLoginResource() {
                                 app.ComposeImageDataThreadId, "Mpeg4Compose");
     const std::uint16_t mpeg4Width = app.m_wStreamMpeg4Width;
     const std::uint16_t mpeg4Height = app.m_wStreamMpeg4Height;
-    if (state.decoder && !state.decoder->Open(mpeg4Width, mpeg4Height, 1)) {
+    // An audio-only session decodes no picture: its reply may give no picture size at all.
+    if (wantVideo && state.decoder && !state.decoder->Open(mpeg4Width, mpeg4Height, 1)) {
       // No picture could ever be decoded: the session ends with the message of a picture the
       // client cannot show, never as a black picture for good. The main window ends it on the
       // message; before the window opens, start-up sees the refusal itself.
@@ -644,7 +667,8 @@ int CKavelinApp::InitInstance() {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     StreamSize(app, width, height);
-    if (!StreamSizeFits(app.m_byVideoFormat.load(), width, height)) {
+    if (!SessionPictureFits(app.m_SettingINI.m_byAvSwitchOption, app.m_byVideoFormat.load(), width,
+                            height)) {
       RefusePicture(width, height);
       EndRefusedSession(app);
       continue;
@@ -665,12 +689,13 @@ int CKavelinApp::InitInstance() {
     if (app.m_bPictureRefused.load() == 0) {
       return 0;
     }
-    // The main window took the session down; the next one starts from fresh rings, once
-    // every stream thread that teardown gave up has ended (else its build is refused).
+    // The main window took the session down; the operator is told why at once. The next
+    // session starts from fresh semaphores and rings, made only once every stream thread that
+    // teardown gave up has ended, as a re-login's are (app/kernel_threads.h).
     ExitLoginResource();
     ExitProcessResource();
-    app::WaitForAbandonedThreads(kAbandonedGraceMs, app::ThreadGroup::kSession);
     EndRefusedSession(app);
+    WaitUntilSessionThreadsEnd();
     FreeSemaphore();
     InitialSemaphore();
     ResetStreamState();

@@ -45,10 +45,23 @@ constexpr std::uint16_t TimerResolution(std::uint32_t minPeriod, std::uint32_t m
 // True when the client can take a stream of this size. The MPEG-4 decoder is opened at the
 // reply's size before the first picture arrives, and its maps hold 1 x 1 to 720 x 576: a larger
 // MPEG-4 stream, or one of width or height 0 (a reply without its size fields), is refused, and
-// the operator told so, rather than shown as a black picture for good. JPEG takes any size: the
-// window's layout makes an unknown size 320 x 240 (ClassifyStreamSize) and a JPEG picture of
-// another size than the session's is dropped.
+// the operator told so, rather than shown as a black picture for good. A JPEG picture is
+// decoded into a slot of the decoded-image ring: one whose 24-bit picture is larger than the
+// slot is refused the same way. A JPEG size of 0 is an unknown one, which the window's layout
+// makes 320 x 240 (ClassifyStreamSize); a JPEG picture of another size than the session's is
+// dropped.
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height);
+
+// True for the "AvSwitch Option" values that ask for the video stream: 1 (video) and 3 (video
+// and audio).
+constexpr bool AsksForVideo(std::uint8_t avSwitchOption) {
+  return avSwitchOption == 1 || avSwitchOption == 3;
+}
+
+// The size check of a session: one that asks for no video (audio only) needs no picture size;
+// one that asks for video needs a size StreamSizeFits takes.
+bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, std::uint16_t width,
+                        std::uint16_t height);
 
 // Posted to the main window when the stream's picture is one the client cannot show, announced
 // by a re-login's stream reply or met in the stream: wParam its width, lParam its height. The

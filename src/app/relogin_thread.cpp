@@ -59,7 +59,7 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
   const std::uint8_t format = app.m_byVideoFormat.load();
   const std::uint16_t width = format == 0 ? app.m_wJpegWidth : app.m_wMpeg4Width;
   const std::uint16_t height = format == 0 ? app.m_wJpegHeight : app.m_wMpeg4Height;
-  if (!StreamSizeFits(format, width, height)) {
+  if (!SessionPictureFits(app.m_SettingINI.m_byAvSwitchOption, format, width, height)) {
     app::TraceLine(
         FormatDebugText("ReLoginThread : the stream size %ux%u does not fit the picture buffers \n",
                         static_cast<unsigned>(width), static_cast<unsigned>(height)));

@@ -214,8 +214,16 @@ class Composer {
           DecodeElementary(frame, length, std::span<std::uint8_t>(picture, kDecodedImageBytes));
       kind = vopType;
     } else {
-      // Only a picture of the session's own size is decoded; one of another size, however
-      // large its header says it is, is dropped like any other picture that does not decode.
+      // A picture whose own header gives a size no ring slot holds is refused and told, as an
+      // MPEG-4 picture too large is: the session's size fitted, but no picture of this stream
+      // will ever show. Only a picture of the session's own size is decoded; one of another
+      // size that fits is dropped like any other picture that does not decode.
+      if (length > kJpegPictureOffset) {
+        const auto own = ReadJpegFrameSize(
+            std::span<const std::uint8_t>(frame + kJpegPictureOffset, length - kJpegPictureOffset));
+        if (own && !StreamSizeFits(0, own->width, own->height))
+          return Refuse({own->width, own->height});
+      }
       decoded = length > kJpegPictureOffset &&
                 std::size_t{width} * height * 3 <= kDecodedImageBytes &&
                 DecodeJpegFrame(frame + kJpegPictureOffset,
@@ -240,7 +248,8 @@ class Composer {
     return Pass::kKept;
   }
 
-  // An MPEG-4 picture larger than the decoder can take: dropped, and told once.
+  // A picture larger than the decoder (MPEG-4) or a ring slot (JPEG) can take: dropped, and told
+  // once.
   Pass Refuse(PictureSize size) {
     m_stats.tooLarge.fetch_add(1);
     if (!m_bToldTooLarge && m_s.pictureTooLarge) {

@@ -1,5 +1,7 @@
 #include "media/receiver_report.h"
 
+#include <algorithm>
+
 #include "app/app_data.h"
 #include "net/blocking_socket.h"
 
@@ -36,8 +38,10 @@ ReceiverReportValues TakeReceiverReportValues(CAppData& app) {
   const std::uint32_t lost = app.m_dwLostPackets.load();
   if (received != 0) {
     v.any = true;
-    // 64-bit so that a large loss count cannot wrap the product.
-    v.losePercent = static_cast<std::uint32_t>(std::uint64_t{lost} * 100 / received);
+    // 64-bit so that a large loss count cannot wrap the product; a share, so never above 100
+    // (frames lost and continuation packets received are counted apart).
+    v.losePercent = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{lost} * 100 / received, 100));
     v.bitRate = app.m_dwBitRate.load();
     std::uint32_t rate = static_cast<std::uint32_t>(std::uint64_t{app.m_dwShownFrames.load()} *
                                                     1000 / kReceiverReportPeriodMs);

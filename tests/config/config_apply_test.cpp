@@ -7,11 +7,15 @@
 #include <atomic>
 #include <set>
 
+#include "app/login_pass.h"
+#include "app/relogin_thread.h"
 #include "config_fixture.h"
+#include "fakes/served_config.h"
 #include "net/cgi_url.h"
 #include "net/config_records.h"
 #include "ui/common/ip_address_ctrl.h"
 #include "ui/common/list_ctrl.h"
+#include "ui/config/sheets/my_system_dialog.h"
 
 namespace {
 
@@ -56,6 +60,74 @@ TEST_F(ApplyTest, ViewingEveryPageAndApplyingSendsNothing) {
     EXPECT_TRUE(SentOptions().empty());
     EXPECT_EQ(calls, std::vector<std::string>{"ReadAll"});
     EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// Against vsim's records, after a login to vsim as the program makes it (MPEG-4 or, with
+// --jpeg, JPEG: PAL pictures either way), every page of both sheets, opened alone, and APPLY:
+// nothing is sent and no new login follows. The pages show what the records say, and the
+// records say what vsim serves.
+TEST_F(ApplyTest, EveryPageOpenedAloneAgainstVsimsRecordsSendsNothing) {
+  config_testing::ScopedDeviceTable devices({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  fakes::ServedStreams served;
+  served.webPort = server->WebPort();
+  for (const bool jpeg : {false, true}) {
+    SCOPED_TRACE(jpeg ? "JPEG" : "MPEG-4");
+    server->SetStreamReply(fakes::ServedStreamReply(served, jpeg, 30));
+    g_lpApp->m_SettingINI.m_byDecodeType = jpeg ? 0 : 4;
+    app::LoginPassInput input;
+    input.host = "127.0.0.1";
+    input.userName = "admin";
+    input.password = "1234";
+    input.portText = std::to_string(server->WebPort());
+    input.localAddress = "127.0.0.1";
+    const app::LoginPassResult login = app::RunLoginPass(input);
+    ASSERT_EQ(login.code, app::kLoginSucceeded);
+    app::CommitLoginPass(login);
+    // The main window lays itself out by the picture as it opens.
+    ApplyStreamLayout(*g_lpApp, g_lpApp->m_wFrameWidth, g_lpApp->m_wFrameHeight);
+    ASSERT_EQ(g_lpApp->m_byVideoStandard.load(), 2);
+
+    const auto check = [&](const char* sheetName, int index, const std::function<int()>& run) {
+      SCOPED_TRACE(std::string(sheetName) + " page " + std::to_string(index));
+      calls.clear();
+      ASSERT_EQ(Load(fakes::ServedConfig(served)), 1);
+      const std::size_t sent = SentOptions().size();
+      const std::size_t shown = Messages().size();
+      run();
+      const std::vector<std::string> options = SentOptions();
+      EXPECT_EQ(std::vector<std::string>(options.begin() + static_cast<long>(sent), options.end()),
+                std::vector<std::string>{});
+      EXPECT_EQ(calls, std::vector<std::string>{"ReadAll"});
+      EXPECT_EQ(Messages().size(), shown);
+    };
+    const int treePages = NewSheet().GetPageCount();
+    ASSERT_EQ(treePages, 14);
+    for (int i = 0; i < treePages; ++i) {
+      check("tree sheet", i, [&] {
+        sheet.reset();
+        return RunSheet([&](CSysConfPropSheet& s) {
+          ASSERT_TRUE(s.SetActivePage(i));
+          config_testing::ApplyAndWait(s);
+        });
+      });
+    }
+    g_lpApp->m_byDeviceType = '2';
+    const int tabbedPages =
+        MySystemDialog(RecordingEngine(), QStringLiteral("System Config")).GetPageCount();
+    ASSERT_EQ(tabbedPages, 14);
+    for (int i = 0; i < tabbedPages; ++i) {
+      check("tabbed sheet", i, [&] {
+        MySystemDialog dialog(RecordingEngine(), QStringLiteral("System Config"));
+        QTimer::singleShot(0, &dialog, [&] {
+          ASSERT_TRUE(dialog.SetActivePage(i));
+          config_testing::ApplyAndWait(dialog);
+          if (dialog.IsInModalRun() && dialog.isVisible())
+            dialog.EndDialog(kNotEnded);
+        });
+        return dialog.DoModal();
+      });
+    }
   }
 }
 

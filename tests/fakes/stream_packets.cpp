@@ -127,6 +127,19 @@ std::vector<ClipFrame> JpegClip(std::span<const std::uint8_t> mjpeg, std::uint32
   return clip;
 }
 
+ByteVector WithJpegFrameSize(ByteVector jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
 std::vector<ClipFrame> AudioClip(std::size_t blocks, std::size_t blockBytes,
                                  std::uint32_t ptsStep) {
   std::vector<ClipFrame> clip;

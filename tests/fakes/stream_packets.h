@@ -37,6 +37,9 @@ ByteVector BuildFrame(std::uint8_t streamId, std::uint32_t pts, std::span<const 
 std::vector<ClipFrame> Mpeg4Clip(std::span<const std::uint8_t> m4v, std::uint32_t ptsStep = 3003);
 // A stream of JPEG pictures cut at their start-of-image markers.
 std::vector<ClipFrame> JpegClip(std::span<const std::uint8_t> mjpeg, std::uint32_t ptsStep = 3003);
+// A JPEG picture whose frame header (its first SOF0) gives width x height instead, the data
+// unchanged: a picture that says it is of another size than it was coded at.
+ByteVector WithJpegFrameSize(ByteVector jpeg, std::uint16_t width, std::uint16_t height);
 // Audio blocks of IMA ADPCM data (any bytes), one block per frame.
 std::vector<ClipFrame> AudioClip(std::size_t blocks, std::size_t blockBytes,
                                  std::uint32_t ptsStep = 5760);

@@ -146,24 +146,30 @@ TEST_F(ReLoginTest, StopRequestEndsTheBackOffAtOnce) {
   EXPECT_EQ(m_window.Count(), 1u);
 }
 
-// A stream reply announcing an MPEG-4 picture the client cannot show (larger than the decoder
-// takes, or without its size fields, at which the decoder cannot be opened) ends the session:
-// the main window is told the size (it closes, and start-up opens the login window again); no
-// retry.
+// A stream reply announcing a picture the client cannot show ends the session: an MPEG-4 one
+// larger than the decoder takes, or without its size fields (at which the decoder cannot be
+// opened), a JPEG one whose picture is larger than a decoded-image slot. The main window is told
+// the size (it closes, and start-up opens the login window again); no retry.
 TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
   struct Case {
+    std::uint8_t format;
     std::string reply;
     std::uint32_t width;
     std::int32_t height;
   };
   const Case cases[] = {
-      {StreamReply(1280, 720), 1280, 720},
-      {"VIDEO-FORMAT=4;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 0, 0},
+      {4, StreamReply(1280, 720), 1280, 720},
+      {4, "VIDEO-FORMAT=4;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 0, 0},
+      {0, StreamReply(1280, 720), 1280, 720},
+      {0, StreamReply(1920, 1080), 1920, 1080},
+      {0, StreamReply(1024, 513), 1024, 513},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     m_server.SetStreamReply(c.reply);
+    g_lpApp->m_byVideoFormat = c.format;
     g_lpApp->m_wMpeg4Width = g_lpApp->m_wMpeg4Height = 0;
+    g_lpApp->m_wJpegWidth = g_lpApp->m_wJpegHeight = 0;
     g_lpApp->m_wFrameWidth = 352;
     m_window.Clear();
     m_log->Clear();
@@ -183,11 +189,14 @@ TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
   }
 }
 
-// A JPEG stream reply without its size fields, or larger than the window shows, keeps the
-// session: the layout takes 320 for a width and 240 for a height it does not know, and JPEG
-// pictures of another size are dropped later, so nothing is told and the login is not repeated.
+// A JPEG stream reply without its size fields, or with a size the window does not know but a
+// decoded-image slot holds, keeps the session: the layout takes 320 for a width and 240 for a
+// height it does not know, and JPEG pictures of another size are dropped later, so nothing is
+// told and the login is not repeated. So does any reply of an audio-only session ("AvSwitch
+// Option" 2), which shows no picture: its sizes are not looked at.
 TEST_F(ReLoginTest, ReplySizesTheWindowDoesNotShowKeepTheSession) {
   struct Case {
+    std::uint8_t option;
     std::uint8_t format;
     std::string reply;
     std::uint16_t frameWidth;
@@ -196,13 +205,17 @@ TEST_F(ReLoginTest, ReplySizesTheWindowDoesNotShowKeepTheSession) {
     std::uint16_t skinIndex;
   };
   const Case cases[] = {
-      {0, "VIDEO-FORMAT=0;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 320, 240, 2, 1},
-      {0, StreamReply(1280, 720), 320, 240, 2, 1},
-      {0, StreamReply(1024, 576), 320, 576, 1, 2},
+      {3, 0, "VIDEO-FORMAT=0;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 320, 240, 2, 1},
+      {3, 0, StreamReply(1024, 512), 320, 240, 2, 1},
+      {3, 0, StreamReply(800, 576), 320, 576, 1, 2},
+      {2, 4, "VIDEO-FORMAT=4;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 320, 240, 2, 1},
+      {2, 4, StreamReply(1280, 720), 320, 240, 2, 1},
+      {2, 0, StreamReply(1920, 1080), 320, 240, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     m_server.SetStreamReply(c.reply);
+    g_lpApp->m_SettingINI.m_byAvSwitchOption = c.option;
     g_lpApp->m_byVideoFormat = c.format;
     g_lpApp->m_wMpeg4Width = g_lpApp->m_wMpeg4Height = 0;
     g_lpApp->m_wJpegWidth = g_lpApp->m_wJpegHeight = 0;

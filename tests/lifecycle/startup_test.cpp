@@ -197,20 +197,23 @@ TEST_F(StartupTest, MissingCommandFileEndsStartUpWithItsMessage) {
   EXPECT_EQ(m_box->Shown()[0].text, "Open device control file is failed");
 }
 
-// An MPEG-4 stream reply that announces a picture the client cannot show (larger than the
-// decoder takes, or without its size fields, which the decoder cannot be opened at): the message
-// once, no stream thread, and the login window again; a login there with a size that fits opens
-// the main window.
+// A stream reply that announces a picture the client cannot show: an MPEG-4 one larger than the
+// decoder takes, or without its size fields (which the decoder cannot be opened at), a JPEG one
+// whose picture is larger than a decoded-image slot. The message once, no stream thread, and the
+// login window again; a login there with a size that fits opens the main window.
 TEST_F(StartupTest, StreamTooLargeShowsItsMessageAndOpensTheLoginWindowAgain) {
   struct Case {
+    int format;
     std::uint16_t width;
     std::uint16_t height;
   };
-  for (const Case c : {Case{65535, 65535}, Case{0, 0}, Case{0, 576}}) {
+  for (const Case c : {Case{4, 65535, 65535}, Case{4, 0, 0}, Case{4, 0, 576}, Case{0, 1280, 720},
+                       Case{0, 1920, 1080}, Case{0, 1025, 512}, Case{0, 65535, 65535}}) {
     const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    SCOPED_TRACE(c.format);
     // A round's size of 0 takes the window's, which is the size under test here.
     auto login = std::make_shared<HeadlessLoginWindow>(
-        std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0, 0, 0, 4},
+        std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0, 0, 0, c.format},
                                                 {platform::IDOK, 0, 704, 576}},
         c.width, c.height);
     auto main = std::make_shared<HeadlessMainWindow>();
@@ -229,25 +232,31 @@ TEST_F(StartupTest, StreamTooLargeShowsItsMessageAndOpensTheLoginWindowAgain) {
   }
 }
 
-// A JPEG stream reply without its size fields, or larger than the window shows: no message, and
-// the session goes on to the main window.
+// Sizes that still open the main window without a message: a JPEG reply without its size fields
+// or with a size a decoded-image slot holds (the layout shows an unknown size as 320 x 240), and
+// any size at all in an audio-only session ("AvSwitch Option" 2), which shows no picture.
 TEST_F(StartupTest, StreamSizesTheWindowCannotShowStillOpenTheMainWindow) {
   struct Case {
-    std::uint8_t format;
+    int option;
+    int format;
     std::uint16_t width;
     std::uint16_t height;
   };
-  for (const Case c : {Case{0, 0, 0}, Case{0, 1280, 720}}) {
+  for (const Case c : {Case{3, 0, 0, 0}, Case{3, 0, 1024, 512}, Case{1, 0, 1024, 512},
+                       Case{2, 4, 0, 0}, Case{2, 4, 65535, 65535}, Case{2, 0, 1920, 1080}}) {
+    const std::string name = std::to_string(c.option) + " " + std::to_string(c.format) + " " +
+                             std::to_string(c.width) + "x" + std::to_string(c.height);
     auto login = std::make_shared<HeadlessLoginWindow>(
-        std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0, 0, 0, c.format}}, c.width,
-        c.height);
+        std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0, 0, 0, c.format, c.option}},
+        c.width, c.height);
     auto main = std::make_shared<HeadlessMainWindow>();
     app::SetLoginWindow(login);
     app::SetMainWindow(main);
-    EXPECT_EQ(theApp.InitInstance(), 0) << int(c.format) << " " << c.width << "x" << c.height;
-    EXPECT_EQ(main->runs, 1) << int(c.format) << " " << c.width << "x" << c.height;
-    EXPECT_EQ(m_box->Count(), 0u) << int(c.format) << " " << c.width << "x" << c.height;
-    EXPECT_EQ(login->Fields().size(), 1u);
+    EXPECT_EQ(theApp.InitInstance(), 0) << name;
+    EXPECT_EQ(main->runs, 1) << name;
+    EXPECT_EQ(m_box->Count(), 0u) << name;
+    EXPECT_EQ(login->Fields().size(), 1u) << name;
+    EXPECT_EQ(g_lpApp->m_bPictureRefused.load(), 0u) << name;
     theApp.ExitInstance();
   }
 }
@@ -314,6 +323,39 @@ INSTANTIATE_TEST_SUITE_P(
         // Other options start no receiver.
         LoginThreadsCase{0, 0, 4, {"Mpeg4Compose", "ShowImageData", "PlayAudioData", "RTCP"}, 1}));
 
+// The login resources of a session whose reply gave no picture size, or one no buffer holds:
+// built for an audio-only session, which decodes no picture (nothing refused, no message to the
+// main window), refused for one that asks for video.
+TEST_F(StartupTest, OnlyASessionThatAsksForVideoNeedsAPictureSize) {
+  struct Case {
+    std::uint8_t option;
+    std::uint8_t format;
+    std::uint16_t width;
+    std::uint16_t height;
+    int result;
+  };
+  const Case cases[] = {{2, 4, 0, 0, 1},     {2, 4, 1280, 720, 1}, {2, 0, 1920, 1080, 1},
+                        {3, 4, 0, 0, 0},     {1, 4, 1280, 720, 0}, {3, 0, 1920, 1080, 0},
+                        {2, 4, 352, 288, 1}, {3, 4, 352, 288, 1}};
+  BuildDataBlock();
+  platform::testing::RecordingWindow window;
+  g_lpApp->m_hWndMainDialog = window.Handle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.format) + " " +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    g_lpApp->m_SettingINI.m_byAvSwitchOption = c.option;
+    g_lpApp->m_byVideoFormat = c.format;
+    g_lpApp->m_wStreamMpeg4Width = g_lpApp->m_wStreamJpegWidth = c.width;
+    g_lpApp->m_wStreamMpeg4Height = g_lpApp->m_wStreamJpegHeight = c.height;
+    window.Clear();
+    EXPECT_EQ(theApp.InitLoginResource(), c.result);
+    EXPECT_TRUE(window.MessagesWithId(WM_PICTURETOOLARGE).empty());
+    EXPECT_EQ(g_lpApp->m_bPictureRefused.load(), 0u);
+    theApp.ExitLoginResource();
+  }
+  g_lpApp->m_hWndMainDialog = platform::kNoWindow;
+}
+
 TEST_F(StartupTest, MissingReceiverFailsTheLoginResource) {
   app::MediaEngineHooks hooks = RecordingHooks(m_log);
   hooks.udpGetAudio = {};
@@ -377,24 +419,32 @@ TEST_F(StartupTest, DisplayScaleFollowsTheHorizontalResolution) {
 }
 
 // MPEG-4 from 1 x 1 to the 720 x 576 the decoder takes: a size of 0 (a reply without its size
-// fields) cannot open the decoder; JPEG any size, as the layout makes an unknown one 320 x 240
-// and a picture of another size than the session's is dropped.
-TEST(StreamSizeTest, MpegFourFitsTheDecoderAndOtherSizesAreTaken) {
+// fields) cannot open the decoder; JPEG any size whose 24-bit picture a decoded-image slot of
+// 1,572,864 bytes holds (1024 x 512 just does), 0 taken as an unknown size, which the layout
+// makes 320 x 240. An audio-only session takes any size; the others check it.
+TEST(StreamSizeTest, MpegFourFitsTheDecoderAndJpegASlot) {
   struct Case {
     std::uint8_t format;
     std::uint16_t width;
     std::uint16_t height;
     bool fits;
   };
-  const Case cases[] = {{4, 720, 576, true},     {4, 176, 144, true},   {4, 721, 576, false},
-                        {4, 720, 577, false},    {4, 1280, 720, false}, {4, 0, 576, false},
-                        {4, 704, 0, false},      {4, 0, 0, false},      {4, 0, 577, false},
-                        {0, 720, 576, true},     {0, 352, 288, true},   {0, 1024, 512, true},
-                        {0, 721, 576, true},     {0, 720, 577, true},   {0, 0, 0, true},
-                        {0, 65535, 65535, true}, {7, 4000, 4000, true}};
+  const Case cases[] = {{4, 720, 576, true},   {4, 176, 144, true},    {4, 721, 576, false},
+                        {4, 720, 577, false},  {4, 1280, 720, false},  {4, 0, 576, false},
+                        {4, 704, 0, false},    {4, 0, 0, false},       {4, 0, 577, false},
+                        {0, 720, 576, true},   {0, 352, 288, true},    {0, 1024, 512, true},
+                        {0, 721, 576, true},   {0, 720, 577, true},    {0, 0, 0, true},
+                        {0, 0, 65535, true},   {0, 1025, 512, false},  {0, 1024, 513, false},
+                        {0, 1280, 720, false}, {0, 1920, 1080, false}, {0, 65535, 65535, false},
+                        {7, 4000, 4000, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(StreamSizeFits(c.format, c.width, c.height), c.fits)
         << int(c.format) << " " << c.width << "x" << c.height;
+    for (const std::uint8_t option : {0, 1, 2, 3, 4}) {
+      EXPECT_EQ(SessionPictureFits(option, c.format, c.width, c.height),
+                c.fits || option == 2 || option == 0 || option == 4)
+          << int(option) << " " << int(c.format) << " " << c.width << "x" << c.height;
+    }
   }
 }
 

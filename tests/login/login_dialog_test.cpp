@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
@@ -12,10 +13,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "app/ip_record.h"
 #include "fakes/fake_video_server.h"
@@ -177,6 +181,135 @@ TEST_F(LoginDialogTest, FieldsThatCannotBeSentShowTheirMessage) {
   EXPECT_TRUE(m_server.Requests().empty());
 }
 
+// A message box that notes, each time it is shown, the result text the login window shows
+// under its fields at that moment.
+class ResultAtTheBox final : public platform::IMessageBox {
+ public:
+  explicit ResultAtTheBox(const LoginDialog& dialog) : m_dialog(dialog) {}
+  int Show(std::string_view text, std::string_view, std::uint32_t) override {
+    texts.emplace_back(text);
+    shownResults.push_back(m_dialog.ShownResultText());
+    return platform::IDOK;
+  }
+  std::vector<std::string> texts;
+  std::vector<std::optional<QString>> shownResults;
+
+ private:
+  const LoginDialog& m_dialog;
+};
+
+// A press whose fields are refused with a message box is an attempt too: under the fields, no
+// text of an earlier attempt stays while its box is up or after it, and an earlier attempt
+// still running is given up with its answer.
+TEST_F(LoginDialogTest, ABoxOfALaterPressLeavesNoEarlierResultShown) {
+  struct Held {
+    std::mutex lock;
+    std::condition_variable released;
+    bool holdNext = false;
+    bool release = false;
+    std::atomic<int> held{0};
+  };
+  const auto held = std::make_shared<Held>();
+  // Every login is refused ("illegal user"); one asked to be held waits until let go.
+  m_server.SetHandler("/Login.cgi", [held](const fakes::RecordedRequest&) {
+    std::unique_lock guard(held->lock);
+    if (std::exchange(held->holdNext, false)) {
+      ++held->held;
+      held->released.wait_for(guard, std::chrono::seconds(15), [&] { return held->release; });
+    }
+    return FakeReply::Status(202);
+  });
+  const auto letGo = [&] {
+    const std::lock_guard guard(held->lock);
+    held->release = true;
+    held->released.notify_all();
+  };
+  const auto box = std::make_shared<ResultAtTheBox>(*m_dialog);
+  platform::testing::ScopedMessageBox scopedBox(box);
+  const auto type = [&](const char* user, const char* password, const char* port) {
+    Edit(IDC_LOGIN_USER)->setText(QString::fromLatin1(user));
+    Edit(IDC_LOGIN_PASSWORD)->setText(QString::fromLatin1(password));
+    Edit(IDC_LOGIN_PORT)
+        ->setText(port ? QString::fromLatin1(port) : QString::number(m_server.WebPort()));
+  };
+  // Presses a refused press's Enter; the result text under the fields when its box came up.
+  const auto pressRefused = [&](const char* user, const char* password, const char* port) {
+    type(user, password, port);
+    const std::size_t boxes = box->texts.size();
+    PressEnterIn(IDC_LOGIN_PASSWORD);
+    EXPECT_TRUE(WaitUntil([&] { return box->texts.size() == boxes + 1; }));
+    return box->shownResults.empty() ? std::optional<QString>(QStringLiteral("no box"))
+                                     : box->shownResults.back();
+  };
+  const struct {
+    const char* user;
+    const char* password;
+    const char* port;  // nullptr: the server's
+  } refused[] = {
+      {"admin", "", nullptr}, {"admin", "secret", "70000"}, {"ad min", "secret", nullptr}};
+  RunModalWith(*m_dialog, [&] {
+    for (const auto& r : refused) {
+      SCOPED_TRACE(std::string(r.user) + "/" + r.password);
+      // An attempt the server refuses: its text shows under the fields.
+      type("admin", "secret", nullptr);
+      const std::size_t logins = LoginRequests();
+      PressEnterIn(IDC_LOGIN_USER);
+      ASSERT_TRUE(WaitUntil([&] {
+        return LoginRequests() == logins + 1 && m_dialog->ShownResultText().has_value();
+      }));
+      EXPECT_EQ(m_dialog->ShownResultText(), ui::LoadString(8534));
+      // The later press's box comes up over no text of it, and none comes back after.
+      EXPECT_EQ(pressRefused(r.user, r.password, r.port), std::nullopt);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(m_dialog->ShownResultText(), std::nullopt);
+    }
+    // An attempt still running when a refused press comes is given up: its late answer shows
+    // nothing.
+    {
+      const std::lock_guard guard(held->lock);
+      held->holdNext = true;
+    }
+    type("admin", "secret", nullptr);
+    PressEnterIn(IDC_LOGIN_USER);
+    ASSERT_TRUE(WaitUntil([&] { return held->held.load() == 1 && m_dialog->IsAnimating(); }));
+    EXPECT_EQ(pressRefused("admin", "", nullptr), std::nullopt);
+    EXPECT_FALSE(m_dialog->IsAnimating());
+    letGo();
+    EXPECT_TRUE(WaitUntil([&] { return m_dialog->StaleResults() >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_dialog->ShownResultText(), std::nullopt);
+    QTest::keyClick(Edit(IDC_LOGIN_USER), Qt::Key_Escape);
+  });
+  letGo();
+  ASSERT_EQ(box->texts.size(), 4u);
+  EXPECT_EQ(box->texts[0], Text(4081));
+  EXPECT_EQ(box->texts[1], Text(4053));
+  EXPECT_NE(box->texts[2].find("'&'"), std::string::npos);
+  EXPECT_EQ(box->texts[3], Text(4081));
+}
+
+// The firmware road's login is an attempt too: its connect box comes up over no text of an
+// earlier attempt.
+TEST_F(LoginDialogTest, TheFirmwareRoadsConnectBoxComesUpOverNoEarlierResult) {
+  auto runner = std::make_shared<ui::testing::ScriptedModalRunner>();
+  ui::testing::ScopedModalRunner scoped(runner);
+  std::vector<std::optional<QString>> atTheBox;
+  runner->ScriptHandler(QStringLiteral("CConnectDlg"), [&](ui::UiDialog&) {
+    atTheBox.push_back(m_dialog->ShownResultText());
+    return 18;  // refused: "illegal user"
+  });
+  m_dialog->InitForPicture();
+  m_dialog->ShowResult(0);
+  ASSERT_EQ(m_dialog->ShownResultText(), QStringLiteral("Login procedure is failed"));
+  auto* button = qobject_cast<CVtxButton*>(m_dialog->GetDlgItem(IDC_TOOL_UPGRADE));
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_EQ(atTheBox, (std::vector<std::optional<QString>>{std::nullopt}));
+  // The road's own result shows once it has come.
+  EXPECT_TRUE(WaitUntil([&] { return m_dialog->ShownResultText().has_value(); }));
+  EXPECT_EQ(m_dialog->ShownResultText(), QStringLiteral("illegal user"));
+}
+
 TEST(LoginLayout, ResultTexts) {
   const struct {
     int code;
@@ -239,6 +372,70 @@ TEST_F(LoginDialogTest, AFailureReadsAsOneAndSuccessDoesNot) {
   EXPECT_EQ(PixelsOf(shot, kLookFailureText, text), 0);
   EXPECT_EQ(PixelsOf(shot, kLookFailureText, mark), 0);
   EXPECT_GT(PixelsOf(shot, kLookSuccessText, text), 20);
+}
+
+// Pixels of the accent's hue (blue well above red, green above red) in rect: the accent and its
+// antialiased edges on the dark ground.
+int AccentPixels(const QImage& image, const QRect& rect) {
+  int count = 0;
+  for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y) {
+    for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      count += c.blue() > c.red() + 60 && c.green() > c.red() + 30 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// Where a control shows that it has the focus: a field on its own frame, a bitmap button in the
+// ring around it (its face may be blue of its own).
+int FocusPixels(const QImage& image, const QWidget& control) {
+  const QRect face = control.geometry();
+  if (qobject_cast<const CVtxButton*>(&control) == nullptr)
+    return AccentPixels(image, face);
+  return AccentPixels(image, face.adjusted(-3, -3, 3, 3)) - AccentPixels(image, face);
+}
+
+// Every tab stop of the window shows the keyboard focus while it has it, in the skin's accent,
+// and only then: the four fields and the twelve bitmap buttons (eight tools and Connect and
+// Cancel among them, and the four icons beside the fields).
+TEST_F(LoginDialogTest, EveryTabStopShowsTheFocus) {
+  std::vector<QWidget*> stops;
+  RunModalWith(*m_dialog, [&] {
+    Edit(IDC_LOGIN_USER)->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    for (int press = 0; press < 40; ++press) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      if (press > 0 && focused == first)
+        break;
+      stops.push_back(focused);
+      const QImage shot = m_dialog->grab().toImage();
+      EXPECT_GT(FocusPixels(shot, *focused), 30)
+          << focused->metaObject()->className() << " at " << focused->x() << "," << focused->y();
+      // No other control shows it meanwhile.
+      for (QWidget* other : m_dialog->findChildren<QWidget*>()) {
+        if (other == focused || !other->isVisible() || other->focusPolicy() == Qt::NoFocus)
+          continue;
+        EXPECT_EQ(FocusPixels(shot, *other), 0)
+            << other->metaObject()->className() << " at " << other->x() << "," << other->y();
+      }
+      QTest::keyClick(focused, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  int buttons = 0;
+  int fields = 0;
+  for (QWidget* stop : stops) {
+    buttons += qobject_cast<CVtxButton*>(stop) != nullptr ? 1 : 0;
+    fields += qobject_cast<QLineEdit*>(stop) != nullptr ? 1 : 0;
+  }
+  EXPECT_EQ(buttons, 12);
+  EXPECT_EQ(fields, 4);
+  EXPECT_EQ(stops.size(), 16u);
 }
 
 class FixedWorkArea final : public ui::IWorkArea {

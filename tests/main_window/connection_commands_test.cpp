@@ -189,6 +189,37 @@ TEST_F(ConnectionTest, TheFeedbackCodeGoesOnlyAtLevelThirtyToA0x84Server) {
   }
 }
 
+// SNAPSHOT pressed before AV SWITCH is kept for the new option's streams; a DISCONNECT pressed
+// during the switch's re-login ends the switch and the request with it, so the first picture of
+// the next CONNECT is not saved for the old press.
+TEST_F(ConnectionTest, ADisconnectDuringTheSwitchsReLoginDropsTheSnapshotRequest) {
+  CKavelinDlg& window = OpenConnected({.width = 352, .height = 240, .avOption = 3});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  const std::filesystem::path shots = m_folder / "shots";
+  std::filesystem::create_directories(shots);
+  app.m_SettingINI.m_strSnapshotPath = shots.string() + "/";
+  // The switch has taken the streams down and its re-login runs.
+  app.m_bSnapshotRequest = 1;
+  app.m_bAvSwitched = 1;
+  app.m_bStreamsStarted = 0;
+  StartReLoginStandIn();
+  Press(IDC_CONNECT);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_EQ(window.StatusText(), "DISCONNECT!!");
+  EXPECT_FALSE(app::EngineThreadRunning(app.h_ReLoginThread));
+  EXPECT_EQ(app.m_bSnapshotRequest.load(), 0u);
+  EXPECT_EQ(app.m_bAvSwitched.load(), 0u);
+  // The next session's first picture.
+  app.m_bConnected = 1;
+  auto picture = CodedPicture(352, 240);
+  Hand(picture);
+  std::thread kernel([&] { window.ShowImage(); });
+  kernel.join();
+  EXPECT_TRUE(std::filesystem::is_empty(shots));
+  CloseMailbox();
+}
+
 TEST_F(ConnectionTest, TheFeedbackCodeWaitsForABusyMailboxWithinItsLimit) {
   platform::testing::ManualClock clock(1000);
   app::SetClock(&clock);

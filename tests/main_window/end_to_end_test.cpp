@@ -96,6 +96,25 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     EXPECT_FALSE(m_timedOut);
   }
 
+  // Runs the program on the stream (video format decodeType) with a web server that takes the
+  // first login only. The session ends by itself for its picture of size ("W x H"): the message
+  // once, and the login window again, where the next login is refused, so the program ends there.
+  void ExpectTheSessionEndsForItsPicture(fakes::FakeStreamServer& stream, int decodeType,
+                                         const std::string& size) {
+    fakes::FakeVideoServer web;
+    web.SetStreamReply(StreamReply(stream.Port()));
+    std::atomic<int> logins{0};
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
+    WriteSettings(web.WebPort(), decodeType, 1);
+    RunProgram([](CKavelinDlg&) { return false; });
+    ASSERT_EQ(m_box->Count(), 1u);
+    EXPECT_EQ(m_box->Shown()[0].text,
+              "The video server sends a picture of " + size + ", which this program cannot show.");
+    EXPECT_EQ(m_login->Runs(), 2);
+    EXPECT_EQ(logins.load(), 2);
+    EXPECT_FALSE(stream.Requests().empty());
+  }
+
   // True when the video rectangle shows one of the pictures, pixel for pixel.
   static bool ShowsOneOf(CKavelinDlg& window, const std::vector<Picture>& pictures, int width,
                          int height) {
@@ -436,43 +455,35 @@ TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLo
   stream.SetVideoClip(clip);
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
-  fakes::FakeVideoServer web;
-  web.SetStreamReply(StreamReply(stream.Port()));
-  std::atomic<int> logins{0};
-  web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
-  WriteSettings(web.WebPort(), 4, 1);
-
-  RunProgram([](CKavelinDlg&) { return false; });  // the window closes by itself
-  ASSERT_EQ(m_box->Count(), 1u);
-  EXPECT_EQ(m_box->Shown()[0].text,
-            "The video server sends a picture of 1280 x 720, which this program cannot show.");
-  EXPECT_EQ(m_login->Runs(), 2);
-  EXPECT_EQ(logins.load(), 2);
-  EXPECT_FALSE(stream.Requests().empty());
+  ExpectTheSessionEndsForItsPicture(stream, 4, "1280 x 720");
 }
 
-// A JPEG stream where every other picture's own header says 65535 x 65535: those pictures are
-// dropped without a word, the session stays, and the pictures of the session's size show.
-TEST_F(EndToEndTest, JpegPicturesOfAnotherSizeAreDroppedAndTheSessionStays) {
-  auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
-  ASSERT_GE(clip.size(), 2u);
+// The clip with every other picture's own header saying width x height; the pictures of the
+// session's size that are left, decoded.
+std::vector<Picture> EveryOtherJpegOfSize(std::vector<fakes::ClipFrame>& clip, std::uint16_t width,
+                                          std::uint16_t height) {
   const std::vector<Picture> pictures = DecodedJpegPictures(clip);
-  std::vector<Picture> shownPictures;
+  std::vector<Picture> left;
   for (std::size_t n = 0; n < clip.size(); ++n) {
     fakes::ClipFrame& frame = clip[n];
     if (n % 2 == 0) {
-      shownPictures.push_back(pictures[n]);
+      left.push_back(pictures[n]);
       continue;
     }
-    for (std::size_t i = 0; i + 9 < frame.elementary.size(); ++i) {
-      if (frame.elementary[i] == 0xFF && frame.elementary[i + 1] == 0xC0) {
-        std::fill_n(frame.elementary.begin() + static_cast<std::ptrdiff_t>(i + 5), 4, 0xFF);
-        break;
-      }
-    }
+    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, width, height);
     frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
                                     kJpegPictureOffset, true);
   }
+  return left;
+}
+
+// A JPEG stream where every other picture's own header says 704 x 576, a size a decoded-image
+// slot holds but not the session's: those pictures are dropped without a word, the session
+// stays, and the pictures of the session's size show.
+TEST_F(EndToEndTest, JpegPicturesOfAnotherSizeAreDroppedAndTheSessionStays) {
+  auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  ASSERT_GE(clip.size(), 2u);
+  const std::vector<Picture> shownPictures = EveryOtherJpegOfSize(clip, 704, 576);
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
   fakes::FakeVideoServer web;
@@ -486,6 +497,19 @@ TEST_F(EndToEndTest, JpegPicturesOfAnotherSizeAreDroppedAndTheSessionStays) {
   EXPECT_EQ(m_login->Runs(), 1);
   EXPECT_EQ(web.RequestsTo("/Login.cgi").size(), 1u);
   EXPECT_EQ(stream.Requests().size(), 1u);
+}
+
+// A JPEG stream whose reply announces a size that fits, but where every other picture's own
+// header says 1920 x 1080, more than a decoded-image slot holds: the message once, the session
+// ends, and the login window opens again (where the next login is refused, so the program ends
+// there).
+TEST_F(EndToEndTest, JpegPictureLargerThanASlotEndsTheSessionForTheLoginWindow) {
+  auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  ASSERT_GE(clip.size(), 2u);
+  EveryOtherJpegOfSize(clip, 1920, 1080);
+  fakes::FakeStreamServer stream;
+  ServeJpeg(stream, clip);
+  ExpectTheSessionEndsForItsPicture(stream, 0, "1920 x 1080");
 }
 
 // The MPEG-4 clip at 176 x 144 and every picture of it, decoded in order.

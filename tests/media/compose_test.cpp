@@ -195,10 +195,11 @@ TEST_F(ComposeTest, TimeStampsComeFromTheFrameHeaderNotFromThePictureOrTheSound)
   EXPECT_EQ(m_stats.decodeErrors.load(), 0u);
 }
 
-// An MPEG-4 picture larger than the decoder takes, by its VOL, is dropped and told once, with its
-// size; a JPEG picture whose frame header gives another size than the session's, however large,
-// is dropped without a word (the session goes on); the pictures that fit go on as before.
-TEST_F(ComposeTest, PicturesLargerThanTheClientCanShowAreDroppedAndOnlyMpegFourIsTold) {
+// An MPEG-4 picture larger than the decoder takes, by its VOL, and a JPEG picture larger than a
+// decoded-image slot, by its frame header, are dropped and told once, with the size; a JPEG
+// picture of another size than the session's that a slot holds is dropped without a word (the
+// session goes on); the pictures that fit go on as before.
+TEST_F(ComposeTest, PicturesLargerThanTheClientCanShowAreDroppedAndTold) {
   struct Told {
     std::uint16_t width, height;
   };
@@ -213,13 +214,6 @@ TEST_F(ComposeTest, PicturesLargerThanTheClientCanShowAreDroppedAndOnlyMpegFourI
   const ByteVector mjpeg = fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg");
   const std::vector<ClipFrame> jpegClip = fakes::JpegClip(mjpeg);
   ASSERT_FALSE(jpegClip.empty());
-  ByteVector jpeg65535 = jpegClip[0].elementary;
-  for (std::size_t i = 0; i + 9 < jpeg65535.size(); ++i) {
-    if (jpeg65535[i] == 0xFF && jpeg65535[i + 1] == 0xC0) {
-      std::fill_n(jpeg65535.begin() + static_cast<std::ptrdiff_t>(i + 5), 4, 0xFF);
-      break;
-    }
-  }
   const std::vector<ClipFrame> mpeg4Clip =
       fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
   UseMpeg4(176, 144);
@@ -246,14 +240,24 @@ TEST_F(ComposeTest, PicturesLargerThanTheClientCanShowAreDroppedAndOnlyMpegFourI
   m_stats.decodeErrors = 0;
   UseJpeg(352, 288);
   Start();
-  for (std::uint32_t i = 0; i < 3; ++i)
-    ASSERT_TRUE(Receive(m_app, fakes::BuildFrame(fakes::kStreamIdJpeg, 3003u * i, jpeg65535,
-                                                 kJpegPictureOffset, true)));
+  const struct {
+    std::uint16_t width, height;
+  } headers[] = {{1280, 720}, {704, 576}, {65535, 65535}, {1024, 512}, {1025, 512}, {1920, 1080}};
+  std::uint32_t pts = 0;
+  for (const auto& header : headers) {
+    const fakes::ByteVector jpeg =
+        fakes::WithJpegFrameSize(jpegClip[0].elementary, header.width, header.height);
+    ASSERT_TRUE(Receive(
+        m_app, fakes::BuildFrame(fakes::kStreamIdJpeg, pts, jpeg, kJpegPictureOffset, true)));
+    pts += 3003;
+  }
   ASSERT_TRUE(Receive(m_app, jpegClip[1].frame));
   ASSERT_TRUE(TakePicture(m_app, m_slots, 352 * 288 * 3, shown, read));
-  EXPECT_EQ(m_stats.tooLarge.load(), 0u);
-  EXPECT_EQ(m_stats.decodeErrors.load(), 3u);
-  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(m_stats.tooLarge.load(), 4u);
+  EXPECT_EQ(m_stats.decodeErrors.load(), 2u);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].width, 1280);
+  EXPECT_EQ(told[0].height, 720);
   EXPECT_EQ(m_app.JPEGImageBufferSemaphore->Count(), 19u);
 }
 

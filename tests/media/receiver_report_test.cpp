@@ -49,8 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Session: S1\r\nLosePercent: 0\r\nBitRate: 7\r\nFrameRate: 30\r\n"},
         ValuesCase{"BelowTheCap", 10, 10, 60, 7, 2,
                    "Session: S1\r\nLosePercent: 100\r\nBitRate: 7\r\nFrameRate: 12\r\n"},
+        // More frames lost than continuation packets received: the share stays a share.
+        ValuesCase{"MoreLostThanReceived", 3, 5, 0, 9, 1,
+                   "Session: S1\r\nLosePercent: 100\r\nBitRate: 9\r\nFrameRate: 0\r\n"},
         ValuesCase{"LargeLossDoesNotWrap", 100, 50'000'000, 0, 0, 1,
-                   "Session: S1\r\nLosePercent: 50000000\r\nBitRate: 0\r\nFrameRate: 0\r\n"}),
+                   "Session: S1\r\nLosePercent: 100\r\nBitRate: 0\r\nFrameRate: 0\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReceiverReportTest, CloseBodyAndHeader) {

@@ -6,7 +6,10 @@
 // once it has ended.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -172,6 +175,20 @@ class HeldComposeTest : public LifecycleTest {
   // thread, which m_hold can hold at the arrival of a frame; the trace says when each compose
   // thread ends.
   void StartSession() {
+    InstallSession();
+    BuildDataBlock();
+    UseSession();
+    g_lpApp->m_hWndMainDialog = m_main.window.Handle();
+    app::SetMainWindowSink(m_main.sink);
+    ASSERT_EQ(theApp.InitProcessResource(), 1);
+    ASSERT_EQ(theApp.InitLoginResource(), 1);
+    app::SignalEvent(g_lpApp->StartToGetJpegImageEvent);
+    ASSERT_TRUE(m_stream.WaitForRequests(1, std::chrono::seconds(20)));
+  }
+
+  // The servers' clip and replies, and the media hooks with the real UDP image receiver and
+  // the held compose thread; the trace also says when the rings are reset.
+  void InstallSession() {
     const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
     m_stream.SetVideoClip(clip);
     m_stream.SetLoops(1000);
@@ -194,8 +211,16 @@ class HeldComposeTest : public LifecycleTest {
         return code;
       };
     };
+    hooks.resetStreamHeaders = [inner = hooks.resetStreamHeaders](std::uint8_t option) {
+      app::TraceLine("test: the stream state is reset\n");
+      if (inner)
+        inner(option);
+    };
     app::SetMediaHooks(hooks);
-    BuildDataBlock();
+  }
+
+  // A session of MPEG-4 176 x 144 video over UDP from the servers, in the data block.
+  void UseSession() {
     UseServer(m_web.WebPort());
     g_lpApp->m_SettingINI.m_byAvSwitchOption = 1;
     g_lpApp->m_SettingINI.m_byTransmissionType = 0;
@@ -208,12 +233,6 @@ class HeldComposeTest : public LifecycleTest {
     g_lpApp->m_dwLifeTime = kNoLifeTimeLimit;
     SessionIdBuffer.Set("ab12cd34");
     LocalAddressText.Set("127.0.0.1");
-    g_lpApp->m_hWndMainDialog = m_main.window.Handle();
-    app::SetMainWindowSink(m_main.sink);
-    ASSERT_EQ(theApp.InitProcessResource(), 1);
-    ASSERT_EQ(theApp.InitLoginResource(), 1);
-    app::SignalEvent(g_lpApp->StartToGetJpegImageEvent);
-    ASSERT_TRUE(m_stream.WaitForRequests(1, std::chrono::seconds(20)));
   }
 
   // Holds the compose thread at its next frame, then reports the loss as a receiver does. The
@@ -287,6 +306,73 @@ TEST_F(HeldComposeTest, ARebuildAskedForMeanwhileWaitsForTheTeardown) {
   EXPECT_NE(app::LoadHandle(g_lpApp->ImageSocketBufferSem), nullptr);
   EXPECT_NE(app::LoadHandle(g_lpApp->JPEGImageBufferRelSemaphore), nullptr);
   EXPECT_TRUE(app::EngineThreadRunning(g_lpApp->ComposeImageDataThread));
+}
+
+// Start-up's login window for the held compose thread's session: the first login gives the
+// session, the second is cancelled, which ends the program.
+class SessionLoginWindow final : public app::ILoginWindow {
+ public:
+  explicit SessionLoginWindow(std::function<void()> login) : m_login(std::move(login)) {}
+  int DoModal(const app::LoginDialogFields&) override {
+    if (++m_rounds > 1)
+      return platform::IDCANCEL;
+    m_login();
+    return platform::IDOK;
+  }
+  int Rounds() const { return m_rounds.load(); }
+
+ private:
+  std::function<void()> m_login;
+  std::atomic<int> m_rounds{0};
+};
+
+// A session start-up ends for a picture it cannot show, while its compose thread is held (as a
+// stalled process holds it): the teardown gives the thread up, the operator is told at once, and
+// start-up frees the session's semaphores, makes new ones, resets the rings and opens the login
+// window again only once the thread has ended, as the re-login road waits for it.
+TEST_F(HeldComposeTest, StartUpAfterARefusedPictureWaitsForAGivenUpComposeThread) {
+  InstallSession();
+  auto login = std::make_shared<SessionLoginWindow>([this] { UseSession(); });
+  SemaphoreHandle sessionSemaphore;
+  m_main.scenario = [&] {
+    ASSERT_TRUE(m_stream.WaitForRequests(1, std::chrono::seconds(20)));
+    m_hold->Arm();
+    ASSERT_TRUE(m_hold->WaitHeld());
+    sessionSemaphore = app::LoadHandle(g_lpApp->ImageSocketBufferSem);
+    // The main window's answer to WM_PICTURETOOLARGE: the session ends for the picture.
+    EXPECT_TRUE(RefusePicture(1280, 720));
+  };
+  app::SetLoginWindow(login);
+  app::SetMainWindow(std::shared_ptr<app::IMainWindow>(&m_main, [](app::IMainWindow*) {}));
+  int result = -1;
+  std::thread startUp([&] { result = theApp.InitInstance(); });
+
+  constexpr const char* kWaitLine = "CKavelinApp::InitInstance : a stream thread of the session";
+  const bool waited = m_log->WaitFor(kWaitLine);
+  EXPECT_TRUE(waited);
+  if (waited) {
+    EXPECT_EQ(m_log->Count("ComposeImageDataThread 0x"), 1u);
+    EXPECT_EQ(m_log->Count("test: a compose thread ended"), 0u);
+    ASSERT_EQ(m_box->Count(), 1u);
+    EXPECT_EQ(m_box->Shown()[0].text,
+              "The video server sends a picture of 1280 x 720, which this program cannot show.");
+    // The session's semaphores stay while the thread may use them; no new login yet.
+    EXPECT_EQ(app::LoadHandle(g_lpApp->ImageSocketBufferSem), sessionSemaphore);
+    EXPECT_EQ(login->Rounds(), 1);
+  }
+  m_hold->Release();
+  startUp.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(login->Rounds(), 2);
+  // The thread ended before anything of the next session was made or reset.
+  const long road = m_log->IndexOf("is exit with code 31");
+  ASSERT_GE(road, 0);
+  const long ended = m_log->IndexOf("test: a compose thread ended", road);
+  const long reset = m_log->IndexOf("test: the stream state is reset", road);
+  ASSERT_GE(ended, 0);
+  ASSERT_GE(reset, 0);
+  EXPECT_LT(ended, reset);
+  EXPECT_NE(app::LoadHandle(g_lpApp->ImageSocketBufferSem), sessionSemaphore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RefusedStreamStartTest,

@@ -357,6 +357,9 @@ struct FaultCase {
   std::function<void(fakes::StreamFaults&, const std::vector<std::uint32_t>&)> apply;
   std::vector<std::size_t> missing;  // frames that must not arrive
   bool someAbandoned;
+  // Frames the receiver report counts as lost: those given up on a sequence gap (or a length no
+  // slot holds), never the bytes a TCP stream passes over to find its next packet.
+  std::uint32_t lostFrames;
   // TCP: a packet with a broken length also throws away the bytes read behind it, which may
   // already hold the next frame; that frame may then be missing too.
   bool mayLoseNext = false;
@@ -395,6 +398,7 @@ TEST_P(FaultTest, GivesItsResult) {
   if (c.someAbandoned) {
     EXPECT_GT(rig.m_stats.framesAbandoned.load() + rig.m_stats.keyGateDrops.load(), 0u);
   }
+  EXPECT_EQ(rig.m_app->m_dwLostPackets.load(), c.lostFrames);
   EXPECT_EQ(rig.m_lost.load(), 0);
 }
 
@@ -411,61 +415,76 @@ INSTANTIATE_TEST_SUITE_P(
         // UDP: a lost packet of the key frame abandons it; the gate then drops the rest of the
         // GOP until the next key frame.
         FaultCase{"UdpDropInKeyFrame", true,
-                  [](auto& f, const auto& first) { f.drop = {first[0] + 1}; }, Range(0, 10), true},
+                  [](auto& f, const auto& first) { f.drop = {first[0] + 1}; }, Range(0, 10), true,
+                  1},
         // UDP: a lost single-packet P-VOP is simply missing; its GOP goes on.
         FaultCase{"UdpDropPFrame",
                   true,
                   [](auto& f, const auto& first) { f.drop = {first[3]}; },
                   {3},
-                  false},
+                  false,
+                  0},
         FaultCase{"UdpDuplicate", true,
                   [](auto& f, const auto& first) { f.duplicate = {first[0] + 1}; }, Range(0, 10),
-                  true},
+                  true, 1},
         FaultCase{"UdpReorder", true,
                   [](auto& f, const auto& first) { f.reorder = {first[0] + 1}; }, Range(0, 10),
-                  true},
+                  true, 1},
         FaultCase{"UdpGap", true, [](auto& f, const auto& first) { f.gap = {first[0] + 2}; },
-                  Range(0, 10), true},
+                  Range(0, 10), true, 1},
         FaultCase{"UdpWrongMark", true,
                   [](auto& f, const auto& first) { f.wrongMark = {first[0] + 1}; }, Range(0, 10),
-                  true},
+                  true, 1},
         FaultCase{"UdpTruncated", true,
                   [](auto& f, const auto& first) { f.truncated = {first[0] + 1}; }, Range(0, 10),
-                  true},
+                  true, 1},
         // UDP: a datagram shorter than the total length its header gives is dropped whole.
         FaultCase{"UdpOversizeLengthField",
                   true,
                   [](auto& f, const auto& first) { f.oversize = {first[5]}; },
                   {5},
-                  false},
+                  false,
+                  0},
         // TCP: no key-frame gate; a broken frame is abandoned alone (the packets behind the
         // fault are passed over until the next frame begins).
         FaultCase{"TcpDropInKeyFrame",
                   false,
                   [](auto& f, const auto& first) { f.drop = {first[0] + 1}; },
                   {0},
-                  true},
-        FaultCase{
-            "TcpGap", false, [](auto& f, const auto& first) { f.gap = {first[0] + 2}; }, {0}, true},
+                  true,
+                  1},
+        FaultCase{"TcpGap",
+                  false,
+                  [](auto& f, const auto& first) { f.gap = {first[0] + 2}; },
+                  {0},
+                  true,
+                  1},
         FaultCase{"TcpWrongMark",
                   false,
                   [](auto& f, const auto& first) { f.wrongMark = {first[0] + 1}; },
                   {0},
                   true,
+                  0,
                   true},
         FaultCase{"TcpOversize",
                   false,
                   [](auto& f, const auto& first) { f.oversize = {first[0] + 1}; },
                   {0},
                   true,
+                  0,
                   true},
-        FaultCase{
-            "TcpSplitSegments", false, [](auto& f, const auto&) { f.splitBytes = 333; }, {}, false},
+        FaultCase{"TcpSplitSegments",
+                  false,
+                  [](auto& f, const auto&) { f.splitBytes = 333; },
+                  {},
+                  false,
+                  0},
         FaultCase{"TcpCoalescedSegments",
                   false,
                   [](auto& f, const auto&) { f.coalesce = true; },
                   {},
-                  false}),
+                  false,
+                  0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReceiverTest, ResetRequestIsAnsweredWithoutALostConnection) {
@@ -573,6 +592,8 @@ TEST_P(TransportTest, NoiseThatNeverBeginsAFrameIsGivenUpAfterTenSeconds) {
   EXPECT_EQ(rig.m_lost.load(), 1);
   EXPECT_EQ(rig.m_switched.load(), udp ? 1 : 0);
   EXPECT_TRUE(rig.WaitFrames(1, milliseconds(1)).empty());
+  // No frame began, so none was lost: the receiver report's loss stays 0.
+  EXPECT_EQ(rig.m_app->m_dwLostPackets.load(), 0u);
 }
 
 // The limit is on the time between two frames, not on the stream's age: frames that come 4 s

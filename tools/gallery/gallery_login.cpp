@@ -1,8 +1,9 @@
 // The gallery's pictures of the login window and its tools: the login window idle, logging in,
-// with result texts and without its skin; the login settings; both address books; the wait
-// box, the clock dialog and the login about box; the LAN search with its confirm box, the
-// connect and firmware dialogs, the folder browser and the copy dialog.
+// with result texts, with the keyboard focus and without its skin; the login settings; both address
+// books; the wait box, the clock dialog and the login about box; the LAN search with its confirm
+// box, the connect and firmware dialogs, the folder browser and the copy dialog.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTreeWidget>
@@ -98,6 +99,40 @@ void RenderLoginWindow() {
     dialog.InitForPicture();
     dialog.ShowResult(r.code);
     Save(Shown(dialog), QString::fromLatin1(r.name));
+  }
+  {
+    // The keyboard focus: the ring of a bitmap button, on a tool button, a field's icon, Connect
+    // (under the longest result text) and Cancel; and a field, which draws its own.
+    const struct {
+      int id;
+      int result;  // -1: none
+      const char* name;
+    } focus[] = {{ui::login::IDC_TOOL_ADDRESS, -1, "login_window_focus_tool"},
+                 {ui::login::IDC_TOOL_LOGIN_SETTING, -1, "login_window_focus_tool_last"},
+                 {8529, -1, "login_window_focus_icon"},
+                 {ui::login::IDC_CONNECT, 19, "login_window_focus_connect"},
+                 {ui::login::IDC_CANCEL_LOGIN, 0, "login_window_focus_cancel"},
+                 {ui::login::IDC_LOGIN_ADDRESS, -1, "login_window_focus_field"}};
+    for (const auto& f : focus) {
+      LoginDialog dialog(ports::LoginEngine::Defaults());
+      FillLoginFields(dialog);
+      dialog.InitForPicture();
+      dialog.UpdateData(false);
+      if (f.result >= 0)
+        dialog.ShowResult(f.result);
+      dialog.show();
+      dialog.activateWindow();
+      QApplication::processEvents();
+      QWidget* control = dialog.GetDlgItem(f.id);
+      if (control == nullptr)
+        Fail();
+      control->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      if (!control->hasFocus())
+        Fail();
+      Save(Zoomed(Shown(dialog), 2), QString::fromLatin1(f.name));
+      dialog.hide();
+    }
   }
   {
     // No skin bitmaps at all: the window still opens with its fields.

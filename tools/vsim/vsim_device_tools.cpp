@@ -8,6 +8,7 @@
 
 #include "fakes/fake_firmware.h"
 #include "fakes/sample_config.h"
+#include "fakes/served_config.h"
 
 namespace vsim {
 namespace {
@@ -87,10 +88,10 @@ std::unique_ptr<fakes::FakeLanResponder> StartLanResponder(fakes::FakeVideoServe
   fakes::FakeLanDevice device;
   device.kind = 0x01;
   device.mac = kMac;
-  device.ip = {127, 0, 0, 1};
-  device.netMask = {255, 0, 0, 0};
-  device.gateway = {127, 0, 0, 1};
-  device.dns = {127, 0, 0, 1};
+  device.ip = fakes::kServedAddress;
+  device.netMask = fakes::kServedNetMask;
+  device.gateway = fakes::kServedGateway;
+  device.dns = fakes::kServedDns;
   device.port = web.WebPort();
   responder->AnswerRequesterOnPort(kAnswerPort);
   responder->SetReplies(1, {{{}, fakes::FakeLanResponder::SearchAnswer(device)}});

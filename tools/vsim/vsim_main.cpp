@@ -9,10 +9,11 @@
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // Logins (and the LAN search's set-IP and reset) are checked against the accounts it serves:
 // the login window's built-in one and those of its SECURE record. It serves and stores the
-// sample configuration records (--off-row-config: the sample with values no row of the
-// configuration pages stands for), lists three online users and serves a day's event log
-// (which the log page can erase). It answers the LAN search on UDP 7777 and
-// takes firmware uploads, printing what it receives, as it prints each stream request. --verbose
+// sample configuration records, made to agree with what it serves: the clips' sizes, its address
+// and its ports (--off-row-config: the sample with values no row of the configuration pages
+// stands for). It lists three online users and serves a day's event log (which the log page can
+// erase). It answers the LAN search on UDP 7777 and takes firmware uploads, printing what it
+// receives, as it prints each stream request. --verbose
 // prints every web request it answers (with the RS485 frames of the panel keys); --reports prints
 // each receiver report the client sends (its frame rate among them) with the seconds since start
 // and the frames sent since the report before (all streams together).
@@ -29,6 +30,7 @@
 #include "fakes/fake_config_server.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
+#include "fakes/served_config.h"
 #include "fakes/stream_packets.h"
 #include "vsim_device_tools.h"
 #include "vsim_request_log.h"
@@ -108,8 +110,11 @@ int main(int argc, char** argv) {
         kMaxSeconds);
     return 2;
   }
-  Clip mpeg4{std::string(VSIM_DATA_DIR) + "/clip_704x576.m4v", 704, 576};
-  Clip jpeg{std::string(VSIM_DATA_DIR) + "/clip_352x288.mjpeg", 352, 288};
+  const fakes::ServedStreams bundled;
+  Clip mpeg4{std::string(VSIM_DATA_DIR) + "/clip_704x576.m4v", bundled.mpeg4Width,
+             bundled.mpeg4Height};
+  Clip jpeg{std::string(VSIM_DATA_DIR) + "/clip_352x288.mjpeg", bundled.jpegWidth,
+            bundled.jpegHeight};
   if (!o.clip.empty())
     (o.jpeg ? jpeg : mpeg4) = Clip{o.clip, o.width, o.height};
   const auto mpeg4Frames = LoadClip(mpeg4, false, o.intervalMs);
@@ -131,16 +136,18 @@ int main(int argc, char** argv) {
   stream.SetLoops(static_cast<std::uint32_t>(o.seconds * 1000 / frameMs / shortest + 1));
 
   fakes::FakeVideoServer web(life);
-  if (o.offRowConfig)
-    fakes::ServeConfig(web, fakes::OffRowConfig());
-  web.SetStreamReply(std::string("VIDEO-FORMAT=") + (o.jpeg ? "0" : "4") +
-                     ";USER-LEVEL=" + std::to_string(o.level) +
-                     ";LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=3;BAUD-RATE0=9600;"
-                     "DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;MPEG4-WIDTH=" +
-                     std::to_string(mpeg4.width) + ";MPEG4-HEIGHT=" + std::to_string(mpeg4.height) +
-                     ";JPEG-WIDTH=" + std::to_string(jpeg.width) +
-                     ";JPEG-HEIGHT=" + std::to_string(jpeg.height) +
-                     ";STREAM-PORT=" + std::to_string(stream.Port()) + ";");
+  // The records and the stream reply agree with what is served: the clips' sizes, the address
+  // and the ports.
+  fakes::ServedStreams served;
+  served.mpeg4Width = mpeg4.width;
+  served.mpeg4Height = mpeg4.height;
+  served.jpegWidth = jpeg.width;
+  served.jpegHeight = jpeg.height;
+  served.webPort = web.WebPort();
+  served.streamPort = stream.Port();
+  fakes::ServeConfig(
+      web, o.offRowConfig ? fakes::ServedOffRowConfig(served) : fakes::ServedConfig(served));
+  web.SetStreamReply(fakes::ServedStreamReply(served, o.jpeg, o.level));
   std::printf(
       "vsim: 127.0.0.1 web port %u, stream port %u, MPEG-4 %dx%d (%zu frames), "
       "JPEG %dx%d (%zu frames), user level %d, %ld s\n",

@@ -83,6 +83,8 @@ LoginDialog::LoginDialog(ports::LoginEngine engine, QWidget* parent)
   m_pPortEdit = MakeEdit(this, FieldRect(IDC_LOGIN_PORT), kPortChars);
   m_pBitRateEdit = new QLineEdit(this);
   m_pBitRateEdit->hide();
+  // The bitmap buttons show the keyboard focus through this ring; the fields draw their own.
+  m_pFocusRing = new FocusRing(this);
   RegisterControl(IDC_LOGIN_USER, m_pUserEdit, ui::ControlRegistry::Tooltip::None);
   RegisterControl(IDC_LOGIN_PASSWORD, m_pPasswordEdit, ui::ControlRegistry::Tooltip::None);
   RegisterControl(IDC_LOGIN_ADDRESS, m_pHostEdit, ui::ControlRegistry::Tooltip::None);
@@ -168,6 +170,7 @@ void LoginDialog::CreateButtons() {
     RegisterControl(tool.id, button);
     const int id = tool.id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { OnToolButton(id); });
+    button->installEventFilter(this);
     button->show();
   }
   for (const IconButton& icon : IconButtons()) {
@@ -175,8 +178,23 @@ void LoginDialog::CreateButtons() {
     button->setGeometry(icon.rect);
     button->LoadButtonBitmap(QString::fromLatin1(icon.bitmap), VTX_SINGLE);
     RegisterControl(icon.id, button);
+    button->installEventFilter(this);
     button->show();
   }
+}
+
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* button = qobject_cast<CVtxButton*>(watched)) {
+    if (event->type() == QEvent::FocusIn)
+      m_pFocusRing->Surround(*button, IsRoundButton(button));
+    else if (event->type() == QEvent::FocusOut)
+      m_pFocusRing->hide();
+  }
+  return ui::UiDialog::eventFilter(watched, event);
+}
+
+bool LoginDialog::IsRoundButton(const QWidget* button) const {
+  return button == GetDlgItem(IDC_CONNECT) || button == GetDlgItem(IDC_CANCEL_LOGIN);
 }
 
 void LoginDialog::DoDataExchange(ui::DataExchange& dx) {
@@ -243,7 +261,16 @@ void LoginDialog::OnToolButton(int id) {
 }
 
 void LoginDialog::OnConnectButton() {
-  // 1. The fields, checked before anything is sent.
+  // A new attempt replaces the one still running: it is given up and its late answer is
+  // dropped. The text under the fields goes with it, before the fields are checked, so that a
+  // press whose fields are refused with a message box leaves no older attempt's result shown.
+  m_bResultShown = false;
+  StopAnimation();
+  m_nAnimationPos = 0;
+  m_loginWorker.Stop(app::kLoginStopMs);
+  update();
+
+  // The fields, checked before anything is sent.
   UpdateData(true);
   const std::string user = m_strUserName.toStdString();
   const std::string password = m_strPassword.toStdString();
@@ -261,14 +288,7 @@ void LoginDialog::OnConnectButton() {
     case app::LoginFieldCheck::Ok:
       break;
   }
-  // 2.-3. A new attempt replaces the one still running: it is given up and its late answer
-  // is dropped.
-  m_bResultShown = false;
-  StopAnimation();
-  m_nAnimationPos = 0;
-  m_loginWorker.Stop(app::kLoginStopMs);
-
-  // 4. The login worker, then the animation.
+  // The login worker, then the animation.
   app::LoginPassInput input;
   input.host = m_strHost.toStdString();
   input.userName = user;
@@ -346,8 +366,11 @@ void LoginDialog::OnCopyButton() {
 void LoginDialog::OnUpgradeButton() {
   UpdateData(true);
   // A login still running is given up first: its late reply must not replace the session
-  // that the firmware upgrade logs in with.
+  // that the firmware upgrade logs in with. Its text goes too: the firmware road's login is
+  // the attempt whose result shows next.
   EndLoginAttempt();
+  m_bResultShown = false;
+  update();
   CConnectDlg connect(m_engine, m_strHost, m_strUserName, m_strPassword, m_strPort, this);
   connect.m_strText = QStringLiteral("Connect ") + m_strHost;
   const int result = ui::RunModal(connect);

@@ -21,6 +21,10 @@
 
 class QLineEdit;
 
+namespace ui::login {
+class FocusRing;
+}
+
 class LoginDialog : public ui::UiDialog {
   Q_OBJECT
 
@@ -67,6 +71,9 @@ class LoginDialog : public ui::UiDialog {
   void OnTimer(int id) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Puts the focus ring around a bitmap button that takes the focus, and hides it when the
+  // button loses it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool LoadSkin();
@@ -87,6 +94,7 @@ class LoginDialog : public ui::UiDialog {
   void OnLoginDone(const app::LoginPassResult& result);
   void StopAnimation();
   void EndLoginAttempt();
+  bool IsRoundButton(const QWidget* button) const;
 
   CLayeredWndHelper m_layered;
   ports::LoginEngine m_engine;
@@ -97,6 +105,7 @@ class LoginDialog : public ui::UiDialog {
   QLineEdit* m_pPasswordEdit = nullptr;
   QLineEdit* m_pPortEdit = nullptr;
   QLineEdit* m_pBitRateEdit = nullptr;
+  ui::login::FocusRing* m_pFocusRing = nullptr;
 
   bool m_skinLoaded = false;
   std::vector<QPixmap> m_framePieces;  // in FramePieces() order; a missing one stays null

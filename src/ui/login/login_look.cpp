@@ -39,6 +39,48 @@ QString LookEditStyleSheet() {
            skin::palette::kAccentDeep.name(), kLookAccent.name());
 }
 
+namespace {
+
+// The ring's line lies this far outside the face (its middle), and is this wide: a gap of the
+// ground between the face and the ring, so that it reads on the blue Connect face as well.
+constexpr qreal kRingOffset = 2.0;
+constexpr qreal kRingWidth = 1.5;
+// The room the ring takes around the face.
+constexpr int kRingReach = 4;
+// The key faces' corners, widened by the ring's offset so that ring and face run parallel.
+constexpr qreal kFaceRadius = 5.0;
+
+}  // namespace
+
+FocusRing::FocusRing(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void FocusRing::Surround(const QWidget& control, bool round) {
+  m_round = round;
+  setGeometry(control.geometry().adjusted(-kRingReach, -kRingReach, kRingReach, kRingReach));
+  raise();
+  show();
+  update();
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(kLookAccent, kRingWidth));
+  painter.setBrush(Qt::NoBrush);
+  const QRectF face = QRectF(rect()).adjusted(kRingReach, kRingReach, -kRingReach, -kRingReach);
+  const QRectF ring = face.adjusted(-kRingOffset, -kRingOffset, kRingOffset, kRingOffset);
+  if (m_round) {
+    painter.drawEllipse(ring);
+  } else {
+    const qreal radius = kFaceRadius + kRingOffset;
+    painter.drawRoundedRect(ring, radius, radius);
+  }
+}
+
 void PaintFailureMark(QPainter& painter, const QRectF& box) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include "bitmapgen/palette.h"
 
@@ -38,5 +39,22 @@ QString LookEditStyleSheet();
 
 // The mark before a failure text: a warning triangle in the alert colour, in box.
 void PaintFailureMark(QPainter& painter, const QRectF& box);
+
+// The focus ring of the bitmap buttons, which draw no focus of their own: an accent outline
+// just outside the focused button's face, round around a round button, else with the corners of
+// the key faces. It lies over the buttons (a round face's bitmap still fills its square) and
+// takes no mouse input.
+class FocusRing final : public QWidget {
+ public:
+  explicit FocusRing(QWidget* parent);
+  // Shows the ring around a control of the ring's parent.
+  void Surround(const QWidget& control, bool round);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool m_round = false;
+};
 
 }  // namespace ui::login

@@ -56,6 +56,10 @@ DisconnectOutcome RunDisconnectWaits(const DisconnectPlan& plan, const platform:
   outcome.reLoginExitCode =
       app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread,
                             app.h_ReLoginThreadId, kReLoginStopMs, app::ThreadIdFormat::Decimal);
+  // An AV SWITCH whose re-login this ends is over, and so is a snapshot asked for before it and
+  // kept for the new option's streams: the next CONNECT's first picture is not the one asked for.
+  app.m_bSnapshotRequest = 0;
+  app.m_bAvSwitched = 0;
   if (plan.streamsRunning) {
     if (!StopReceiversOfOption(plan.avOption, stop) ||
         !RequestAndWait(app.h_Process_Notify_TerminateEvent, app.m_hTerminateDoneEvent,

@@ -39,7 +39,8 @@ struct DisconnectOutcome {
   bool feedbackPosted = false;
 };
 
-// DISCONNECT's steps in order: ends the re-login thread (kReLoginStopMs); when the
+// DISCONNECT's steps in order: ends the re-login thread (kReLoginStopMs) and with it an AV
+// SWITCH under way and a snapshot request not served yet; when the
 // streams run, stops the option's receivers, signals the terminate request and waits up to
 // kTerminateAnswerMs for its answer; clears the connect choice; posts the feedback code when the
 // plan says so, waiting at most kFeedbackLockMs for the mailbox lock (a stop ends that wait too,
