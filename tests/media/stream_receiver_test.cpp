@@ -149,14 +149,14 @@ class ReceiverRig {
   // The same for bytes refused: packets the header check refused (a datagram; a TCP search
   // that found a packet start) and frames given up (a TCP search that found none).
   std::uint32_t WaitRefused(std::uint32_t after, milliseconds timeout = milliseconds(15000)) {
-    const auto refused = [this] {
-      return m_stats.badHeaders.load() + m_stats.framesAbandoned.load();
-    };
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (refused() <= after && std::chrono::steady_clock::now() < end) {
+    while (Refused() <= after && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(milliseconds(2));
     }
-    return refused();
+    return Refused();
+  }
+  std::uint32_t Refused() const {
+    return m_stats.badHeaders.load() + m_stats.framesAbandoned.load();
   }
   // The same for frames handed to the ring (counted before the next frame's assembly begins).
   std::uint32_t WaitHanded(std::uint32_t after, milliseconds timeout = milliseconds(15000)) {
@@ -512,13 +512,15 @@ TEST(ReceiverTest, UdpKeyFrameGateWaitsForTheFirstKeyFrameThenSwitchesToTcpAfter
   ReceiverRig rig(StreamKind::kVideo, true, server.Port());
   rig.Start();
   // The ten seconds pass on the manual clock in steps shorter than the 5 s receive time-out,
-  // each after another dropped frame, so no single receive ever sees 5 s go by.
+  // each after another dropped frame, so no single receive ever sees 5 s go by. Each step's
+  // count is read after the step: a frame dropped before it says nothing of a receive after it.
   std::uint32_t drops = 0;
   for (int step = 0; step < 5; ++step) {
     drops = rig.WaitGateDrops(drops);
     ASSERT_GT(drops, 0u);
     EXPECT_EQ(rig.m_lost.load(), 0);
     rig.m_clock.Advance(2500);
+    drops = rig.m_stats.keyGateDrops.load();
   }
   EXPECT_TRUE(rig.WaitLost(milliseconds(25000)));
   EXPECT_EQ(rig.m_switched.load(), 1);
@@ -551,6 +553,7 @@ TEST_P(TransportTest, VideoThatNeverCompletesAFrameIsGivenUpAfterTenSeconds) {
     ASSERT_GT(abandoned, 0u);
     EXPECT_EQ(rig.m_lost.load(), 0);
     rig.m_clock.Advance(2500);
+    abandoned = rig.m_stats.framesAbandoned.load();
   }
   // Two more frames abandoned at 10 s, not more: the stream goes on.
   ASSERT_GT(rig.WaitAbandoned(rig.WaitAbandoned(abandoned)), abandoned + 1);
@@ -582,6 +585,7 @@ TEST_P(TransportTest, NoiseThatNeverBeginsAFrameIsGivenUpAfterTenSeconds) {
     ASSERT_GT(refused, 0u);
     EXPECT_EQ(rig.m_lost.load(), 0);
     rig.m_clock.Advance(2500);
+    refused = rig.Refused();
   }
   // At 10 s exactly the stream still stands, whatever more arrives; past them it is given up.
   ASSERT_GT(rig.WaitRefused(rig.WaitRefused(refused)), refused + 1);
@@ -614,6 +618,7 @@ TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
     handed = rig.WaitHanded(handed);
     ASSERT_GT(handed, step);
     rig.m_clock.Advance(4000);
+    handed = rig.m_stats.framesHanded.load();
   }
   const auto all = rig.WaitForFrame(clip.back().frame);
   EXPECT_EQ(Indexes(all, clip), AsInts(AllBut(clip.size(), {})));
