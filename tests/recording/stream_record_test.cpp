@@ -166,6 +166,49 @@ TEST_F(StreamRecordTest, AlarmRecordStartedMidStreamHoldsThePreRecordedFrames) {
   EXPECT_TRUE(alarm->ExitThread(20000));
 }
 
+// The device's clock is set an hour forward in the middle of the record (its stamps jump by an
+// hour from frame 12 on) while the frames keep coming every 20 ms: the record keeps the
+// stream's pace, with no interval of an hour that a player would wait, and its intervals add up
+// to the stamps' span without the step.
+TEST_F(StreamRecordTest, ADevicesClockSetForwardDoesNotPauseTheRecord) {
+  m_user = std::make_shared<CUserRecord>(StreamEnvironment());
+  SetRecordBufferReaders({nullptr, m_user, nullptr});
+  ASSERT_TRUE(m_user->CreateThread(4));
+  std::string path = dir.string();
+  ASSERT_TRUE(m_user->OpenRecordFile(path, 4));
+  for (int i = 0; i < 4000 && !m_user->IsRecording(); ++i) {
+    platform::Event().Wait(5);
+  }
+  ASSERT_TRUE(m_user->IsRecording());
+  m_server.SetVideoClip(m_clip);
+  m_server.SetFrameInterval(milliseconds(20));
+  m_server.SetClockSteps({{12, std::int64_t{3600} * 90000}});
+  Start();
+  for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < m_clip.size(); ++i) {
+    platform::Event().Wait(5);
+  }
+  ASSERT_EQ(g_lpApp->m_dwShownFrames.load(), m_clip.size());
+  for (int i = 0; i < 4000 && m_user->FreeSem().Count() != 1; ++i) {
+    platform::Event().Wait(5);
+  }
+  ASSERT_TRUE(m_user->StopRecord());
+  std::ifstream in(m_user->LastFileName(), std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto file = ReadVs4(bytes);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->frames.size(), m_clip.size());
+  std::uint32_t sum = 0;
+  for (std::size_t i = 1; i < file->frames.size(); ++i) {
+    const std::uint32_t interval = file->frames[i].descriptor.dwInterval;
+    EXPECT_TRUE(interval == 33 || interval == 34) << "frame " << i << ": " << interval;
+    sum += interval;
+  }
+  // 29 steps of 3,003 ticks, less none: the step of the clock took the frame time before it.
+  EXPECT_GE(sum, 29u * 3003u / 90u - 1u);
+  EXPECT_LE(sum, 29u * 3003u / 90u + 1u);
+  EXPECT_TRUE(CheckVs4Record(*file).empty());
+}
+
 TEST_F(StreamRecordTest, UserRecordHoldsEveryFrameTheServerSent) {
   RecorderEnvironment env = RecorderEnvironment::Defaults();
   env.ring = &g_lpApp->m_SystemBuffer;
