@@ -14,13 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
 #include "lifecycle/lifecycle_fixture.h"
 #include "media/alarm_db/alarm_database.h"
 #include "media/audio/alarm_wav.h"
 #include "media/frame_header.h"
+#include "media/record/record_sink.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
+#include "media/record/vs4_writer.h"
 #include "media/record_buffer.h"
 #include "media/recording_hooks.h"
 #include "recording/wav_builder.h"
@@ -240,10 +243,10 @@ TEST_F(RecordingHooksTest, AlarmEdgeOfThePacketHeaderRecordsAndEntersTheDatabase
   EXPECT_EQ(entry.StartTime.wYear, 2026);
 }
 
-// An alarm that ends before any frame reached the ring leaves no record: the file is removed
-// and the alarm database is not pointed at it; the headers can start the next alarm record,
-// which is entered as usual.
-TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameIsRemovedAndNotEntered) {
+// An alarm that ends before any frame reached the ring still happened: its record keeps the
+// 80-byte file of frame count 0 and is entered in the alarm database with no frame; the headers
+// can start the next alarm record, which is entered as usual.
+TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameKeepsItsFileAndIsEntered) {
   std::string emptyFile;
   std::string recordFile;
   m_main->scenario = [&] {
@@ -255,7 +258,6 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameIsRemovedAndNotEntered) {
     ASSERT_EQ(ParseAsReceiver(app.m_VideoFrameHeader, HeaderPacket(false)), 1);
     ASSERT_TRUE(WaitUntil([&] { return !app.m_AlarmRecord.HasOpenFile(); }));
     EXPECT_EQ(app.m_AlarmRecord.FilesFinished(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(emptyFile));
     EXPECT_EQ(app.m_VideoFrameHeader.m_bAlarmRecordStarted.load(), 0u);
     EXPECT_EQ(app.m_AudioFrameHeader.m_bAlarmRecordStarted.load(), 0u);
 
@@ -274,12 +276,22 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameIsRemovedAndNotEntered) {
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{5, 6}));
+  ASSERT_NE(emptyFile, recordFile);
+  EXPECT_EQ(std::filesystem::file_size(emptyFile), 80u);
+  const auto empty = ReadRecord(emptyFile);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->header.dwFrameCount, 0u);
+  EXPECT_EQ(empty->header.byRecordKind, static_cast<std::uint8_t>(RecordKind::kAlarm));
 
   const auto records = g_AlarmDatabase.LoadList();
   ASSERT_TRUE(records.has_value());
-  ASSERT_EQ(records->size(), 1u);
-  EXPECT_EQ(records->front().FileName(), recordFile);
-  EXPECT_EQ(records->front().dwFrames, 2u);
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ(records->at(0).FileName(), emptyFile);
+  EXPECT_EQ(records->at(0).dwFrames, 0u);
+  EXPECT_EQ(records->at(0).StartTime, empty->header.FirstFrameTime);
+  EXPECT_NE(records->at(0).StartTime.wYear, 0);  // when the alarm began
+  EXPECT_EQ(records->at(1).FileName(), recordFile);
+  EXPECT_EQ(records->at(1).dwFrames, 2u);
 }
 
 class AlarmSoundHooksTest : public LifecycleTest {

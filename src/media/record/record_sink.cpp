@@ -1,6 +1,8 @@
 #include "media/record/record_sink.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
@@ -57,6 +59,10 @@ std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* erro
     }
     return nullptr;
   }
+  // Taken before the header is written: a finishing step that sees the file under its own lock
+  // sees no bytes yet, and leaves it.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   return std::make_unique<FileSink>(fd);
 }
 
@@ -94,6 +100,20 @@ bool RemoveRecordFile(const std::string& path, int* error) {
     *error = errno;
   }
   return false;
+}
+
+int RecordFolderError(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    return errno;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return ENOTDIR;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 std::uint64_t FreeDiskBytes(const std::string& path) {
