@@ -17,7 +17,7 @@
 #include "platform/sync.h"
 
 inline constexpr std::size_t kRecordSlots = 120;
-inline constexpr std::size_t kRecordSlotBytes = 102400;
+inline constexpr std::size_t kRecordSlotBytes = kVs4MaxFrameBytes;
 
 inline constexpr std::uint32_t kFormatTagJpeg = kVs4FormatJpeg;
 inline constexpr std::uint32_t kFormatTagMpeg4 = kVs4FormatMpeg4;

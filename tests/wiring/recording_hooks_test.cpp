@@ -294,6 +294,66 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameKeepsItsFileAndIsEntered) {
   EXPECT_EQ(records->at(1).dwFrames, 2u);
 }
 
+// A record the program left unfinished when it ended abnormally (here: the header and three
+// frames of an alarm record, with the fourth cut short) is finished at the next start, before
+// the login, and the alarm record enters the alarm list.
+TEST_F(RecordingHooksTest, ARecordLeftUnfinishedIsFinishedAtTheNextStart) {
+  const std::filesystem::path records = m_folder.Path() / "Desktop";
+  std::filesystem::create_directories(records);
+  const std::filesystem::path cut = records / "ALARM_MP4_261209T232000_ab12.vs4";
+  {
+    CVs4Writer writer;
+    writer.Start(CreateRecordFile(cut.string()));
+    Vs4FileHeader header;
+    header.dwStartSecond = header.dwEndSecond = 700;
+    header.byResolution = 3;
+    header.byRecordKind = static_cast<std::uint8_t>(RecordKind::kAlarm);
+    header.FirstFrameTime = SystemTime{2026, 12, 0, 9, 23, 20, 0, 0};
+    header.dwFormatTag = kVs4FormatMpeg4;
+    ASSERT_EQ(writer.WriteHeader(header), Vs4Status::kOk);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      const std::vector<std::uint8_t> vop = {0,
+                                             0,
+                                             1,
+                                             0xB6,
+                                             static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x40),
+                                             0x11,
+                                             0x22,
+                                             static_cast<std::uint8_t>(i)};
+      const std::vector<std::uint8_t> frame =
+          fakes::BuildFrame(fakes::kStreamIdMpeg4, 90000 + i * 3600, vop, 32, false);
+      Vs4FrameDescriptor d;
+      d.dwInterval = 40;
+      d.dwFormatTag = kVs4FormatMpeg4;
+      d.byResolution = 3;
+      d.StoreTime = header.FirstFrameTime;
+      ASSERT_EQ(writer.WriteFrame(d, frame, i == 0 ? 1 : 2, i == 0), Vs4Status::kOk);
+    }
+  }  // the program ends here, without finishing the file
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 3);
+  EXPECT_FALSE(ReadRecord(cut.string()).has_value());
+
+  bool finishedBeforeLogin = false;
+  m_main->scenario = [&] {
+    const auto file = ReadRecord(cut.string());
+    finishedBeforeLogin = file.has_value() && file->frames.size() == 3;
+  };
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  EXPECT_TRUE(finishedBeforeLogin);
+  const auto file = ReadRecord(cut.string());
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->header.dwFrameCount, 3u);
+  EXPECT_EQ(file->index[0].dwKind, 1u);
+  EXPECT_EQ(file->index[2].dwKind, 2u);
+  EXPECT_EQ(m_log->Count(cut.string() + " finished (3 frames"), 1u);
+
+  const auto list = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().FileName(), cut.string());
+  EXPECT_EQ(list->front().dwFrames, 3u);
+}
+
 class AlarmSoundHooksTest : public LifecycleTest {
  protected:
   void SetUp() override {
