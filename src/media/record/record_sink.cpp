@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/file_descriptor.h"
+
 namespace {
 
 class FileSink final : public IRecordSink {
@@ -15,21 +17,7 @@ class FileSink final : public IRecordSink {
   ~FileSink() override { Close(); }
 
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      if (m_fd < 0) {
-        return false;
-      }
-      const ssize_t n = ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return false;
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-      offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return m_fd >= 0 && platform::WriteAllAt(m_fd, offset, bytes);
   }
 
   bool Truncate(std::uint64_t size) override {

@@ -16,54 +16,13 @@
 #include "app/app_seams.h"
 #include "app/trace.h"
 #include "media/alarm_db/alarm_database.h"
+#include "platform/file_descriptor.h"
 
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-bool ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
-  while (!out.empty()) {
-    const ssize_t n = ::pread(fd, out.data(), out.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    out = out.subspan(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
+using platform::FileDescriptor;
+using platform::ReadAllAt;
+using platform::WriteAllAt;
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) {
@@ -91,8 +50,8 @@ bool WriteFinish(int fd, const Vs4WholeFrames& whole, const Vs4FileHeader& heade
     PutU32(tail, entry.dwKind);
   }
   PutU32(tail, static_cast<std::uint32_t>(whole.index.size()));
-  return ::ftruncate(fd, static_cast<off_t>(whole.end)) == 0 && WriteAt(fd, whole.end, tail) &&
-         ::fsync(fd) == 0 && WriteAt(fd, 0, header.Bytes()) && ::fsync(fd) == 0;
+  return ::ftruncate(fd, static_cast<off_t>(whole.end)) == 0 && WriteAllAt(fd, whole.end, tail) &&
+         ::fsync(fd) == 0 && WriteAllAt(fd, 0, header.Bytes()) && ::fsync(fd) == 0;
 }
 
 const char* ResultText(UnfinishedResult result) {
@@ -119,7 +78,7 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path) {
   // Looked at through a descriptor of its own that holds the lock; written through a second
   // one only once it is known to be a record cut short (a read-only folder of finished records
   // is no failure).
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (file.Get() < 0) {
     return record;
   }
@@ -134,7 +93,7 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path) {
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
   std::array<std::uint8_t, kVs4HeaderBytes> headerBytes{};
-  if (!ReadAt(file.Get(), 0, headerBytes)) {
+  if (!ReadAllAt(file.Get(), 0, headerBytes)) {
     return record;
   }
   Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
@@ -143,13 +102,14 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path) {
   }
   // A finished record of no frame: its header and a trailer of 0.
   std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
-  if (size == kVs4HeaderBytes + kVs4TrailerBytes && ReadAt(file.Get(), kVs4HeaderBytes, trailer) &&
+  if (size == kVs4HeaderBytes + kVs4TrailerBytes &&
+      ReadAllAt(file.Get(), kVs4HeaderBytes, trailer) &&
       trailer == std::array<std::uint8_t, kVs4TrailerBytes>{}) {
     return record;
   }
   const Vs4WholeFrames whole =
       ScanWholeFrames(header, size, [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
-        return ReadAt(file.Get(), offset, out);
+        return ReadAllAt(file.Get(), offset, out);
       });
   record.droppedBytes = size - whole.end;
   const auto frames = static_cast<std::uint32_t>(whole.index.size());
@@ -170,7 +130,7 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path) {
     }
   }
   record.header = header;
-  const Descriptor writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  const FileDescriptor writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
   record.result = writer.Get() >= 0 && WriteFinish(writer.Get(), whole, header)
                       ? UnfinishedResult::kFinished
                       : UnfinishedResult::kFailed;
