@@ -1,4 +1,5 @@
-// Record files read back: any bytes must be read or refused without reading outside the file.
+// Record files read back: any bytes must be read or refused without reading outside the file,
+// checked as a record, and walked as a record cut short.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -6,7 +7,14 @@
 #include "media/record/vs4_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
   Vs4ReadError error{};
-  ReadVs4(std::span(data, size), &error);
+  if (const auto file = ReadVs4(bytes, &error)) {
+    for (const Vs4Finding& finding : CheckVs4Record(*file)) {
+      Vs4FindingText(finding);
+    }
+  }
+  ScanWholeFrames(bytes);
+  ReadFrameBytesInfo(bytes);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "app/utility.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "media/frame_header.h"
+#include "media/record/unfinished_records.h"
 #include "net/blocking_socket.h"
 #include "net/ctrl_file.h"
 #include "platform/clock.h"
@@ -657,6 +658,9 @@ int CKavelinApp::InitInstance() {
   const std::string programDir = app.m_SettingINI.m_strProgramDir;
   PrepareRollingTrace(30, programDir);
   app.m_TraceFile.Open(programDir);
+  // Records a crash, a kill or a power cut left unfinished are finished before any new one.
+  FinishUnfinishedRecords(app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath),
+                          programDir);
 
   // A session whose picture the client cannot show, announced in the stream reply or met in the
   // stream, ends with the login window again.

@@ -32,9 +32,9 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 // Creates a new file base + [suffix] + extension that did not exist before and writes `bytes`
-// to it. A failed write removes the file again.
-bool WriteNewFile(const std::string& base, const char* extension,
-                  std::span<const std::uint8_t> bytes, std::string* writtenPath) {
+// to it. A failed write removes the file again. 0, or the reason (errno) it failed.
+int WriteNewFile(const std::string& base, const char* extension,
+                 std::span<const std::uint8_t> bytes, std::string* writtenPath) {
   for (int suffix = 0; suffix <= kMaxNameSuffix; ++suffix) {
     const std::string path =
         base + (suffix == 0 ? std::string() : "_" + std::to_string(suffix)) + extension;
@@ -43,20 +43,22 @@ bool WriteNewFile(const std::string& base, const char* extension,
       if (errno == EEXIST) {
         continue;
       }
-      return false;
+      return errno;
     }
     const bool written = WriteAll(fd, bytes);
+    const int writeError = written ? 0 : errno;
     const bool closed = ::close(fd) == 0;
+    const int closeError = closed ? 0 : errno;
     if (!written || !closed) {
       ::unlink(path.c_str());
-      return false;
+      return writeError != 0 ? writeError : closeError != 0 ? closeError : EIO;
     }
     if (writtenPath != nullptr) {
       *writtenPath = path;
     }
-    return true;
+    return 0;
   }
-  return false;
+  return EEXIST;
 }
 
 std::optional<std::vector<std::uint8_t>> EncodeJpegSnapshot(std::span<const std::uint8_t> image,
@@ -91,7 +93,10 @@ int MakeSnapshotFileName(std::string& folder, std::span<const std::uint8_t> imag
 
 int MakeSnapshotFileName(std::string& folder, std::span<const std::uint8_t> image, int width,
                          int height, int format, const platform::LocalTime& when,
-                         std::string* writtenPath) {
+                         std::string* writtenPath, int* fileError) {
+  if (fileError != nullptr) {
+    *fileError = 0;
+  }
   if (folder.empty() || folder.back() != '/') {
     folder.push_back('/');
   }
@@ -102,5 +107,13 @@ int MakeSnapshotFileName(std::string& folder, std::span<const std::uint8_t> imag
   if (!bytes) {
     return 0;
   }
-  return WriteNewFile(base, format == 0 ? ".bmp" : ".jpg", *bytes, writtenPath) ? 1 : 0;
+  const int error = WriteNewFile(base, format == 0 ? ".bmp" : ".jpg", *bytes, writtenPath);
+  if (fileError != nullptr) {
+    *fileError = error;
+  }
+  return error == 0 ? 1 : 0;
+}
+
+std::string SnapshotCreateFailedText(const std::string& folder) {
+  return std::string(kSnapshotCreateFailedText) + "\n" + folder;
 }

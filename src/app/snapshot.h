@@ -18,7 +18,14 @@ std::string SnapshotBaseName(const platform::LocalTime& when);
 // when the file was written, 0 when it could not be (the picture is then not left half written).
 int MakeSnapshotFileName(std::string& folder, std::span<const std::uint8_t> image, int width,
                          int height, int format);
-// The same at a given time; `writtenPath`, when given, receives the path of the new file.
+// The same at a given time; `writtenPath`, when given, receives the path of the new file, and
+// `fileError` the reason (errno) when the file could not be created or written (0 when the
+// picture could not be encoded, or the file was written).
 int MakeSnapshotFileName(std::string& folder, std::span<const std::uint8_t> image, int width,
                          int height, int format, const platform::LocalTime& when,
-                         std::string* writtenPath);
+                         std::string* writtenPath, int* fileError = nullptr);
+
+inline constexpr const char* kSnapshotCreateFailedText = "Create snapshot file is failed";
+// The text telling that a snapshot file could not be created in folder: the text, then the
+// folder on a line of its own.
+std::string SnapshotCreateFailedText(const std::string& folder);

@@ -13,6 +13,7 @@
 #include "codec/context/stream_scanners.h"
 #include "codec/jpeg_frame/jpeg_frame.h"
 #include "media/audio/wave_out_player.h"
+#include "media/stamp_interval.h"
 #include "media/stream_receiver.h"
 #include "net/frame_info_block.h"
 
@@ -106,6 +107,7 @@ class Composer {
     c.frameHeight = m_app.m_wFrameHeight.load();
     c.selectedChannel = m_app.m_SettingINI.m_bySelectedChannel;
     c.now = ToSystemTime(m_clock.Now());
+    c.arrivalMs = m_clock.Ticks();
     return c;
   }
 
@@ -237,8 +239,8 @@ class Composer {
       return Pass::kDropped;
     }
     File(frame, length, pts, kind, {}, false);
-    info.wInterval =
-        m_bHaveFirstPicture ? PictureInterval(m_dwPreviousPts, pts) : kNoPreviousPicture;
+    info.wInterval = m_bHaveFirstPicture ? PictureInterval(m_dwPreviousPts, pts, m_dwIntervalCarry)
+                                         : kNoPreviousPicture;
     m_bHaveFirstPicture = true;
     m_dwPreviousPts = pts;
     info.dwTimeStamp = pts / 90;
@@ -284,6 +286,7 @@ class Composer {
   std::uint32_t m_dwFrameNumber = 0;
   bool m_bHaveFirstPicture = false;
   std::uint32_t m_dwPreviousPts = 0;
+  std::uint32_t m_dwIntervalCarry = 0;  // stamp ticks the intervals so far left over
   bool m_bToldTooLarge = false;
 };
 
@@ -300,11 +303,12 @@ std::size_t PayloadOffset(std::uint8_t streamIdHigh) {
   }
 }
 
-std::uint16_t PictureInterval(std::uint32_t previousPts, std::uint32_t pts) {
+std::uint16_t PictureInterval(std::uint32_t previousPts, std::uint32_t pts, std::uint32_t& carry) {
   const std::uint32_t ticks = pts - previousPts;
   if (static_cast<std::int32_t>(ticks) < 0)
     return 0;
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>(ticks / 90, kNoPreviousPicture - 1));
+  return static_cast<std::uint16_t>(
+      std::min<std::uint32_t>(CarriedMilliseconds(ticks, carry), kNoPreviousPicture - 1));
 }
 
 StreamSlotInfo& SlotInfo() {

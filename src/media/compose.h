@@ -88,9 +88,11 @@ struct ComposeSetup {
 std::size_t PayloadOffset(std::uint8_t streamIdHigh);
 
 // Milliseconds from the picture stamped previousPts to the one stamped pts (90 kHz, across the
-// stamp's wrap). A stamp behind the previous one gives 0 (the picture is not held back); a step
-// longer than the field holds gives 65534, which 65535 (no previous picture) stays apart from.
-std::uint16_t PictureInterval(std::uint32_t previousPts, std::uint32_t pts);
+// stamp's wrap), with `carry` the ticks the intervals before left over (CarriedMilliseconds):
+// the intervals of a session add up to its stamps' span. A stamp behind the previous one gives
+// 0 (the picture is not held back); a step longer than the field holds gives 65534, which 65535
+// (no previous picture) stays apart from.
+std::uint16_t PictureInterval(std::uint32_t previousPts, std::uint32_t pts, std::uint32_t& carry);
 
 std::uint32_t RunCompose(const ComposeSetup& setup, const platform::StopToken& stop);
 ComposeSetup ComposeSetupFromApp(bool mpeg4);

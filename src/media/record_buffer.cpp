@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+#include "app/trace.h"
+#include "media/stamp_interval.h"
+
 namespace {
 
 struct ReaderHolder {
@@ -63,16 +66,25 @@ std::span<const std::uint8_t> CSystemBuffer::Frame(std::size_t slot) const {
   return {m_pFrames.get() + slot * kRecordSlotBytes, length};
 }
 
-std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts) {
+std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arrivalMs) {
   const std::uint32_t ticks = pts - m_dwPreviousVideoPts;
-  // A difference beyond half the stamps' range is a step back (the unsigned difference would
-  // be about 13 hours). The player waits a frame's interval before showing it, so a step back
-  // gets the last forward interval, the stream's frame time as last measured: playback keeps
-  // its pace over a clip starting again or the device's clock being set. Before any forward
-  // step 0 (shown at once, as the live display does).
+  // The player waits a frame's interval before showing it: a step of the device's clock must
+  // not become a pause of the record. A difference beyond half the stamps' range is a step back
+  // (the unsigned difference would be about 13 hours); a step forward far longer than the time
+  // that passed between the two frames' arrival is the clock set forward (a time server, the
+  // change to summer time). Either gets the last forward interval, the stream's frame time as
+  // last measured, so playback keeps its pace; before any forward step 0 (shown at once, as the
+  // live display does). A real gap (a lost connection, a re-login) passed on the computer's
+  // clock too and keeps its length.
   if (static_cast<std::int32_t>(ticks) < 0)
     return m_dwLastForwardInterval;
-  m_dwLastForwardInterval = ticks / 90;
+  const std::uint32_t arrived = arrivalMs - m_dwPreviousArrivalMs;
+  if (ticks / kStampTicksPerMs > std::uint64_t{arrived} + kStampStepMarginMs) {
+    DebugPrint("PutFrameToRecordBuffer : the stamps step %u ms forward in %u ms \n",
+               ticks / kStampTicksPerMs, arrived);
+    return m_dwLastForwardInterval;
+  }
+  m_dwLastForwardInterval = CarriedMilliseconds(ticks, m_dwIntervalCarry);
   return m_dwLastForwardInterval;
 }
 
@@ -91,9 +103,11 @@ bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context
   d.StoreTime.wDayOfWeek = 0;
   d.StoreTime.wMilliseconds = 0;
   if (!frame.isAudio) {
-    d.dwInterval = m_bHavePreviousVideo ? VideoInterval(frame.pts) : kNoPreviousFrame;
+    d.dwInterval =
+        m_bHavePreviousVideo ? VideoInterval(frame.pts, context.arrivalMs) : kNoPreviousFrame;
     m_bHavePreviousVideo = true;
     m_dwPreviousVideoPts = frame.pts;
+    m_dwPreviousArrivalMs = context.arrivalMs;
   } else {
     const auto word = [&](std::size_t at) {
       return static_cast<std::uint32_t>(frame.audioState[at]) |

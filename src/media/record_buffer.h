@@ -17,7 +17,7 @@
 #include "platform/sync.h"
 
 inline constexpr std::size_t kRecordSlots = 120;
-inline constexpr std::size_t kRecordSlotBytes = 102400;
+inline constexpr std::size_t kRecordSlotBytes = kVs4MaxFrameBytes;
 
 inline constexpr std::uint32_t kFormatTagJpeg = kVs4FormatJpeg;
 inline constexpr std::uint32_t kFormatTagMpeg4 = kVs4FormatMpeg4;
@@ -52,7 +52,15 @@ struct RecordContext {
   std::uint16_t frameHeight = 0;
   std::uint8_t selectedChannel = 0;
   SystemTime now{};  // local time; day of week and milliseconds are stored as 0
+  // The computer's own tick count (ms) when the frame arrived: a step of the stamps far longer
+  // than the time between two frames' arrival is the device's clock set forward, not a gap.
+  std::uint32_t arrivalMs = 0;
 };
+
+// How much longer than the time between their arrival two frames' stamps may lie apart and
+// still be a gap of the stream: frames that waited in the rings arrive at the recorder in a
+// burst, a frame time apart by their stamps and next to nothing by the computer's clock.
+inline constexpr std::uint32_t kStampStepMarginMs = 2000;
 
 class CSystemBuffer {
  public:
@@ -87,14 +95,17 @@ class CSystemBuffer {
   std::atomic<std::uint16_t> m_wNextSlot{0};
   std::unique_ptr<Vs4FrameDescriptor[]> m_pDescriptors;
   std::unique_ptr<Vs4IndexEntry[]> m_pKinds;
-  // The interval of the video frame stamped pts after the last one: at most kVs4MaxInterval.
-  std::uint32_t VideoInterval(std::uint32_t pts);
+  // The interval of the video frame stamped pts, arrived at arrivalMs, after the last one: at
+  // most kVs4MaxInterval.
+  std::uint32_t VideoInterval(std::uint32_t pts, std::uint32_t arrivalMs);
 
   // The interval of video frames is measured across sessions: the first video frame since the
   // program started has none.
   bool m_bHavePreviousVideo = false;
   std::uint32_t m_dwPreviousVideoPts = 0;
-  std::uint32_t m_dwLastForwardInterval = 0;  // what a step back of the stamps is given
+  std::uint32_t m_dwPreviousArrivalMs = 0;
+  std::uint32_t m_dwLastForwardInterval = 0;  // what a step of the device's clock is given
+  std::uint32_t m_dwIntervalCarry = 0;        // ticks left over by the intervals before
 };
 
 // A recorder as the pre-record ring hands frames to it.
@@ -106,7 +117,8 @@ class IRecordBufferReader {
   virtual platform::Semaphore& FreeSem() = 0;
   virtual bool IsRecording() = 0;
   // Called after a frame was stored while the recorder records: fills its file header when it
-  // is still unfilled, then releases its StartSem. The recorder gives FreeSem back itself.
+  // is still unfilled, then releases its StartSem; the recorder gives FreeSem back itself. A
+  // recorder whose record ended since IsRecording was asked gives FreeSem back here instead.
   virtual void TakeStoredFrame(const CSystemBuffer& ring) = 0;
   // Counts a stored frame (the alarm recorder's ring fill count); others ignore it.
   virtual void CountStoredFrame() {}

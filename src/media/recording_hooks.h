@@ -10,7 +10,8 @@
 //   schedule records are finished and an open user record stays open for the next session.
 // - A user record still open when the program shuts down is finished, so its file is complete.
 // - A finished alarm record is entered in the alarm database with its file name, the time of
-//   its first frame, its frame count and the server address.
+//   its first frame (of its start, for a record of no frame), its frame count and the server
+//   address.
 #pragma once
 
 #include <memory>

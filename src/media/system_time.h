@@ -28,3 +28,18 @@ struct SystemTime {
     return out;
   }
 };
+
+// Seconds from 1 January 1970 to the record's date and time, as a calendar counts them (the
+// milliseconds and the day of the week are not looked at): for the distance in seconds between
+// two records. Fields out of their range count on as they are (month 13 is a month later).
+constexpr std::int64_t CalendarSeconds(const SystemTime& t) {
+  // Days from the civil date (proleptic Gregorian), years starting in March.
+  const std::int64_t month = t.wMonth;
+  const std::int64_t year = std::int64_t{t.wYear} - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + t.wDay - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  return days * 86400 + std::int64_t{t.wHour} * 3600 + std::int64_t{t.wMinute} * 60 + t.wSecond;
+}

@@ -9,25 +9,12 @@
 #include "net/cgi_reply.h"
 #include "net/cgi_url.h"
 #include "net/penta_send_command.h"
+#include "platform/file_descriptor.h"
 
 namespace net {
 namespace {
 
-// Closes the descriptor on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using platform::FileDescriptor;
 
 FirmwareFileStatus ReadWhole(int fd, std::vector<std::uint8_t>& data) {
   struct stat info {};

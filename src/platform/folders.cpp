@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_descriptor.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -39,29 +41,6 @@ fs::path HomeFolder() {
   }
   return "/";
 }
-
-// Closes a descriptor on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return m_fd; }
-  // Closes now; false when the close reports an error (a late write failure).
-  bool Close() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int m_fd;
-};
 
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
   while (!data.empty()) {

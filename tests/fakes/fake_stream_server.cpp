@@ -253,6 +253,14 @@ void FakeStreamServer::SetAlarmFrames(std::set<std::uint32_t> frames) {
   std::lock_guard lock(m_Lock);
   m_AlarmFrames = std::move(frames);
 }
+void FakeStreamServer::SetAlarmSpans(std::vector<FrameSpan> spans) {
+  std::lock_guard lock(m_Lock);
+  m_AlarmSpans = std::move(spans);
+}
+void FakeStreamServer::SetClockSteps(std::vector<ClockStep> steps) {
+  std::lock_guard lock(m_Lock);
+  m_ClockSteps = std::move(steps);
+}
 void FakeStreamServer::SetFaults(StreamFaults faults) {
   std::lock_guard lock(m_Lock);
   m_Faults = std::move(faults);
@@ -370,6 +378,8 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
   bool closeAtEnd = false;
   std::chrono::milliseconds interval{0};
   std::set<std::uint32_t> alarms;
+  std::vector<FrameSpan> alarmSpans;
+  std::vector<ClockStep> clockSteps;
   PacketOptions options;
   Sender sender(*this, socket, udp, static_cast<const sockaddr_in*>(peer));
   {
@@ -383,6 +393,8 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
     closeAtEnd = m_bCloseAtEnd;
     interval = m_FrameInterval;
     alarms = m_AlarmFrames;
+    alarmSpans = m_AlarmSpans;
+    clockSteps = m_ClockSteps;
     options = m_Options;
     sender.m_faults = m_Faults.udpOnly && !udp ? StreamFaults{} : m_Faults;
   }
@@ -393,13 +405,23 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
   std::uint16_t sequence = 0;
   bool alive = true;
   auto due = std::chrono::steady_clock::now();
+  std::uint32_t sent = 0;  // frames of this stream so far
   for (std::uint32_t loop = 0; alive && loop < loops; ++loop) {
-    for (std::uint32_t i = 0; alive && i < clip.size(); ++i) {
+    for (std::uint32_t i = 0; alive && i < clip.size(); ++i, ++sent) {
       PacketOptions frameOptions = options;
-      if (alarms.count(i) != 0)
+      const bool inSpan = std::any_of(alarmSpans.begin(), alarmSpans.end(), [sent](const auto& s) {
+        return s.first <= sent && sent < s.end;
+      });
+      if (alarms.count(i) != 0 || inSpan)
         frameOptions.statusA = 1;
       ClipFrame frame = clip[i];
-      frame.pts += loop * loopSpan;
+      std::uint32_t pts = frame.pts + loop * loopSpan;
+      for (const ClockStep& step : clockSteps) {
+        if (step.fromFrame <= sent)
+          pts += static_cast<std::uint32_t>(step.ticks);
+      }
+      if (pts != frame.pts)
+        RestampFrame(frame, pts);
       std::vector<ByteVector> packets = Packetize(frame, sequence, frameOptions);
       if (sender.m_faults.neverComplete && packets.size() > 1)
         packets.pop_back();

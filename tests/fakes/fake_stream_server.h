@@ -44,6 +44,19 @@ struct StreamFaults {
   bool udpOnly = false;  // the faults act on UDP streams alone; TCP streams go clean
 };
 
+// From frame `fromFrame` of a stream on (counted from 0 over the clip's loops), the frames are
+// stamped `ticks` (90 kHz, negative: back) further, as a device whose clock was set.
+struct ClockStep {
+  std::uint32_t fromFrame = 0;
+  std::int64_t ticks = 0;
+};
+
+// Frames first .. end - 1 of a stream (counted as for ClockStep).
+struct FrameSpan {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+
 struct StreamStartRequest {
   bool udp = false;
   std::string raw;
@@ -77,6 +90,10 @@ class FakeStreamServer {
   void SetFrameInterval(std::chrono::milliseconds interval);
   // Frames (by index within the clip) whose packets carry status word A.
   void SetAlarmFrames(std::set<std::uint32_t> frames);
+  // Spans of each stream's frames whose packets carry status word A (an alarm), besides those.
+  void SetAlarmSpans(std::vector<FrameSpan> spans);
+  // Steps of the device's clock, each from a frame of each stream on.
+  void SetClockSteps(std::vector<ClockStep> steps);
   void SetFaults(StreamFaults faults);
   void SetPacketOptions(PacketOptions options);
 
@@ -113,6 +130,8 @@ class FakeStreamServer {
   bool m_bCloseAtEnd = false;
   std::chrono::milliseconds m_FrameInterval{0};
   std::set<std::uint32_t> m_AlarmFrames;
+  std::vector<FrameSpan> m_AlarmSpans;
+  std::vector<ClockStep> m_ClockSteps;
   StreamFaults m_Faults;
   PacketOptions m_Options;
   std::vector<StreamStartRequest> m_Requests;

@@ -28,6 +28,15 @@ std::vector<std::size_t> StartCodes(std::span<const std::uint8_t> d) {
   return at;
 }
 
+// The 33-bit PES time stamp field at bytes 9..13 (its top bit 0), with its marker bits.
+void PutPts(ByteVector& f, std::uint32_t pts) {
+  f[9] = static_cast<std::uint8_t>(0x21 | ((pts >> 29) & 0x06));
+  f[10] = static_cast<std::uint8_t>(pts >> 22);
+  f[11] = static_cast<std::uint8_t>(((pts >> 14) & 0xFE) | 1);
+  f[12] = static_cast<std::uint8_t>(pts >> 7);
+  f[13] = static_cast<std::uint8_t>(((pts << 1) & 0xFE) | 1);
+}
+
 }  // namespace
 
 ByteVector BuildFrame(std::uint8_t streamId, std::uint32_t pts, std::span<const std::uint8_t> data,
@@ -42,11 +51,7 @@ ByteVector BuildFrame(std::uint8_t streamId, std::uint32_t pts, std::span<const 
   f[6] = 0x80;
   f[7] = 0x80;  // a time stamp only
   f[8] = static_cast<std::uint8_t>(headerBytes - 9);
-  f[9] = static_cast<std::uint8_t>(0x21 | ((pts >> 29) & 0x06));
-  f[10] = static_cast<std::uint8_t>(pts >> 22);
-  f[11] = static_cast<std::uint8_t>(((pts >> 14) & 0xFE) | 1);
-  f[12] = static_cast<std::uint8_t>(pts >> 7);
-  f[13] = static_cast<std::uint8_t>(((pts << 1) & 0xFE) | 1);
+  PutPts(f, pts);
   if (infoBlock) {
     f[20] = 'S';
     std::fill(f.begin() + 32, f.begin() + std::min<std::size_t>(104, headerBytes), 0);
@@ -57,6 +62,13 @@ ByteVector BuildFrame(std::uint8_t streamId, std::uint32_t pts, std::span<const 
   PutMarked(f, 21, 0);
   PutMarked(f, 24, static_cast<std::uint32_t>(f.size()));
   return f;
+}
+
+void RestampFrame(ClipFrame& frame, std::uint32_t pts) {
+  frame.pts = pts;
+  ByteVector& f = frame.frame;
+  if (f.size() >= 14 && f[0] == 0 && f[1] == 0 && f[2] == 1 && f[7] == 0x80)
+    PutPts(f, pts);
 }
 
 std::vector<ClipFrame> Mpeg4Clip(std::span<const std::uint8_t> m4v, std::uint32_t ptsStep) {

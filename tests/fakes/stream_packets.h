@@ -32,6 +32,9 @@ struct ClipFrame {
 ByteVector BuildFrame(std::uint8_t streamId, std::uint32_t pts, std::span<const std::uint8_t> data,
                       std::size_t headerBytes, bool infoBlock);
 
+// Stamps a frame made by BuildFrame anew: its pts and the time stamp in its bytes.
+void RestampFrame(ClipFrame& frame, std::uint32_t pts);
+
 // An MPEG-4 elementary stream cut at its VOPs; each I-VOP carries the stream's VO and VOL
 // headers in front, as the server sends them, so that a key frame begins with 00 00 01 00.
 std::vector<ClipFrame> Mpeg4Clip(std::span<const std::uint8_t> m4v, std::uint32_t ptsStep = 3003);

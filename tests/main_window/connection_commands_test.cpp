@@ -447,17 +447,87 @@ TEST_F(ConnectionTest, RecordRefusesALowDiskAndShowsNoRecordingForAFileThatDidNo
 
   UseDiskSpace(1ull << 40);
   fakes::TempFolder::Write(m_folder / "plain", "a file, not a folder");
-  app.m_SettingINI.m_strRecordPath = (m_folder / "plain" / "records").string() + "/";
+  const std::string notAFolder = (m_folder / "plain" / "records").string() + "/";
+  app.m_SettingINI.m_strRecordPath = notAFolder;
   window.SetToolTipText(IDC_RECORD, "RECORDING");
   Press(IDC_RECORD);
   EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
-  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{Text(4068), "Create record file is failed\n" + notAFolder}));
 
   platform::PostMessage(window.Handle(), WM_RECORDSTARTED, 0, 0);
   ProcessEvents();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
+}
+
+// RECORD into a folder where no file can be created (missing here; a read-only mount by hand)
+// tells the operator so, naming the folder, and never as a disk too full though no free space
+// can be measured there; RECORD stays off, the trace has the line, and the next press records
+// once the folder is there.
+TEST_F(ConnectionTest, RecordIntoAFolderItCannotWriteTellsItAndWorksOnceItCan) {
+  CKavelinDlg& window = OpenConnected();
+  CAppData& app = *g_lpApp;
+  StartUserRecorder();
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) {
+    if (line.find("OnRecord") != std::string::npos)
+      trace.push_back(line);
+  });
+  UseDiskSpace(0);  // nothing to measure on a folder that is not there
+  const std::string folder = (m_folder / "gone" / "records").string();
+  app.m_SettingINI.m_strRecordPath = folder;
+  Press(IDC_RECORD);
+  app::SetTraceObserver(nullptr);
+  EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
+  EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Create record file is failed\n" + folder + "/"});
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0], "CKavelinDlg::OnRecord : the record file could not be created in " + folder +
+                          " (No such file or directory) \n");
+
+  std::filesystem::create_directories(folder);
+  UseDiskSpace(1ull << 40);
+  Press(IDC_RECORD);
+  EXPECT_TRUE(app.m_UserRecord.HasOpenFile());
+  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
+  Press(IDC_RECORD);
+  EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+// A snapshot into a folder where no file can be created is told, naming the folder, with the
+// trace line; once the folder is there the next one is saved.
+TEST_F(ConnectionTest, ASnapshotIntoAFolderItCannotWriteIsTold) {
+  CKavelinDlg& window = OpenConnected({.width = 352, .height = 240, .avOption = 1});
+  CAppData& app = *g_lpApp;
+  const std::filesystem::path shots = m_folder / "missing" / "shots";
+  app.m_SettingINI.m_strSnapshotPath = shots.string();
+  auto picture = CodedPicture(352, 240);
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) {
+    if (line.find("snapshot") != std::string::npos)
+      trace.push_back(line);
+  });
+  Hand(picture);
+  Press(IDC_SNAPSHOT);
+  std::thread([&] { window.ShowImage(); }).join();
+  app::SetTraceObserver(nullptr);
+  EXPECT_EQ(app.m_bSnapshotRequest, 0u);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Create snapshot file is failed\n" + shots.string() + "/"});
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0], "CKavelinDlg::ShowImage : the snapshot file could not be created in " +
+                          shots.string() + "/ (No such file or directory) \n");
+
+  std::filesystem::create_directories(shots);
+  Hand(picture);
+  Press(IDC_SNAPSHOT);
+  std::thread([&] { window.ShowImage(); }).join();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shots), {}), 1);
+  EXPECT_EQ(Messages().size(), 1u);
 }
 
 TEST_F(ConnectionTest, SnapshotAsksThePainterForABitmap) {

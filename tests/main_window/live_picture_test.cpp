@@ -14,8 +14,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "app/bmp_writer.h"
@@ -50,7 +50,6 @@ struct LiveClip {
   std::vector<fakes::ClipFrame> frames;
   std::vector<fakes::Picture> source;
   std::vector<fakes::Picture> pairs;
-  std::map<std::uint32_t, std::size_t> frameAtTime;  // the show thread's time stamp (ms)
 };
 
 const LiveClip& Clip() {
@@ -60,11 +59,21 @@ const LiveClip& Clip() {
     if (const auto source = fakes::ReadClipSource(MEDIA_TEST_DATA_DIR "/clip_704x576.source"))
       c.source = fakes::SourcePictures(*source);
     c.pairs = fakes::PairDecodePictures(c.frames, kWidth, kHeight);
-    for (std::size_t i = 0; i < c.frames.size(); ++i)
-      c.frameAtTime[c.frames[i].pts / 90] = i;
     return c;
   }();
   return clip;
+}
+
+// The frame of the clip a picture shown with this time stamp (ms, the stamp / 90) came from:
+// the server stamps its loops of the clip on, one frame's step after the other.
+std::optional<std::size_t> FrameAtTime(const LiveClip& clip, std::uint32_t time) {
+  const std::int64_t step = clip.frames[1].pts - clip.frames[0].pts;
+  const std::int64_t ticks = std::int64_t{time} * 90 - clip.frames[0].pts;
+  const std::int64_t n = (ticks + step / 2) / step;
+  const std::int64_t off = ticks - n * step;  // the stamp's ticks the milliseconds cut off
+  if (ticks < -90 || off > 0 || off <= -90)
+    return std::nullopt;
+  return static_cast<std::size_t>(n) % clip.frames.size();
 }
 
 // A window picture (top row first) as a bottom-up blue-green-red picture.
@@ -197,8 +206,8 @@ class LivePictureTest : public ProgramSeamsTest<::testing::TestWithParam<bool>> 
         return;
       }
       for (ShownPicture& picture : grabber->Take()) {
-        if (const auto found = clip.frameAtTime.find(picture.time); found != clip.frameAtTime.end())
-          seen.insert(found->second);
+        if (const auto found = FrameAtTime(clip, picture.time))
+          seen.insert(*found);
         shown.push_back(std::move(picture));
       }
       const bool done = seen.size() == clip.frames.size() && shown.size() >= kLeastPictures;
@@ -235,9 +244,9 @@ TEST_P(LivePictureTest, EveryPaintedPictureIsTheSourceFrameItCameFrom) {
   double leastPair = 99;
   std::set<std::size_t> failed;  // frames of the clip, reported once each
   for (const ShownPicture& picture : shown) {
-    const auto found = clip.frameAtTime.find(picture.time);
-    ASSERT_NE(found, clip.frameAtTime.end()) << "time stamp " << picture.time;
-    const std::size_t i = found->second;
+    const auto found = FrameAtTime(clip, picture.time);
+    ASSERT_TRUE(found.has_value()) << "time stamp " << picture.time;
+    const std::size_t i = *found;
     ASSERT_EQ(picture.picture.size(), clip.source[i].size());
     const double source = fakes::PicturePsnr(picture.picture, clip.source[i]);
     const double pair = fakes::PicturePsnr(picture.picture, clip.pairs[i]);

@@ -114,6 +114,9 @@ TEST_F(ComposeTest, Mpeg4PicturesMatchTheDecoderFedDirectlyAndStartAtTheFirstIVo
   // Start in the middle of the first GOP: its P-VOPs are dropped until the I-VOP of GOP 1.
   for (std::size_t i = 5; i < 20; ++i)
     ASSERT_TRUE(Receive(m_app, clip[i].frame));
+  // The stamps are 3,003 ticks (33.37 ms) apart: the intervals carry the fraction from picture
+  // to picture (33 or 34) and add up to the stamps' span, so the pictures keep the stream's pace.
+  std::uint32_t shownSpan = 0;
   for (std::size_t i = 10; i < 20; ++i) {
     ByteVector expected(bytes);
     ASSERT_TRUE(reference.DecodeFrame(
@@ -122,7 +125,13 @@ TEST_F(ComposeTest, Mpeg4PicturesMatchTheDecoderFedDirectlyAndStartAtTheFirstIVo
     Shown shown;
     ASSERT_TRUE(TakePicture(m_app, m_slots, bytes, shown, read)) << "frame " << i;
     EXPECT_EQ(shown.picture, expected) << "frame " << i;
-    EXPECT_EQ(shown.info.wInterval, i == 10 ? kNoPreviousPicture : 33) << "frame " << i;
+    if (i == 10) {
+      EXPECT_EQ(shown.info.wInterval, kNoPreviousPicture);
+    } else {
+      EXPECT_TRUE(shown.info.wInterval == 33 || shown.info.wInterval == 34) << "frame " << i;
+      shownSpan += shown.info.wInterval;
+      EXPECT_EQ(shownSpan, (clip[i].pts - clip[10].pts) / 90) << "frame " << i;
+    }
     EXPECT_EQ(shown.info.dwTimeStamp, clip[i].pts / 90);
   }
   EXPECT_EQ(m_stats.dropped.load(), 5u);
@@ -327,10 +336,33 @@ TEST(PictureIntervalTest, MillisecondsBetweenStampsAcrossTheWrapNeverBackwardsNo
       {0, 0x7FFFFFFF, 65534},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PictureInterval(c.previous, c.pts), c.interval) << c.previous << " " << c.pts;
+    std::uint32_t carry = 0;
+    EXPECT_EQ(PictureInterval(c.previous, c.pts, carry), c.interval) << c.previous << " " << c.pts;
   }
   EXPECT_EQ(PayloadOffset(0xC), kAudioDataOffset);
   EXPECT_EQ(PayloadOffset(0xD), kJpegPictureOffset);
+}
+
+// The ticks a step leaves over its whole milliseconds go into the next step: at 30 and at 120
+// frames a second (3,003 and 750 ticks) the intervals add up to the stamps' span, every one the
+// step's whole milliseconds or one more; a step back neither counts nor spends the carry.
+TEST(PictureIntervalTest, IntervalsAddUpToTheStampsSpan) {
+  for (const std::uint32_t step : {3003u, 750u, 3600u, 1u}) {
+    std::uint32_t carry = 0;
+    std::uint64_t sum = 0;
+    std::uint32_t pts = 0xFFFF0000u;  // the stamps wrap on the way
+    const std::uint32_t first = pts;
+    for (int i = 0; i < 1000; ++i) {
+      const std::uint16_t interval = PictureInterval(pts, pts + step, carry);
+      EXPECT_TRUE(interval == step / 90 || interval == step / 90 + 1) << step << " " << i;
+      pts += step;
+      sum += interval;
+      ASSERT_EQ(sum, (pts - first) / 90) << step << " " << i;
+    }
+    const std::uint32_t before = carry;
+    EXPECT_EQ(PictureInterval(pts, pts - 5 * step, carry), 0);
+    EXPECT_EQ(carry, before);
+  }
 }
 
 TEST_F(ComposeTest, FramesThatAreNotPicturesAreDroppedAndTheirSlotsComeBack) {

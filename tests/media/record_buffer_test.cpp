@@ -115,46 +115,110 @@ TEST_F(SystemBufferTest, IntervalCarriesAcrossSessions) {
 }
 
 // The player waits a frame's interval before showing it. Stamps that step back (a looping clip
-// starting over, the device's clock set back) give the last forward interval, never the
-// unsigned wrap of the step (about 13 hours); forward steps, across the stamps' own 32-bit wrap
-// too, stay as they are.
-TEST(SystemBufferIntervalTest, StampsSteppingBackGiveTheLastForwardInterval) {
+// starting over, the device's clock set back) or forward far beyond the time between the frames'
+// arrival (the device's clock set forward: a time server, summer time) give the last forward
+// interval, never the step itself (the unsigned wrap of a step back is about 13 hours); forward
+// steps that the computer's clock saw pass too, across the stamps' own 32-bit wrap as well, stay
+// as they are. The frames arrive 40 ms apart unless a case says otherwise.
+TEST(SystemBufferIntervalTest, StepsOfTheDevicesClockGiveTheLastForwardInterval) {
   struct Case {
     const char* name;
     std::vector<std::uint32_t> pts;
     std::vector<std::uint32_t> intervals;
+    std::vector<std::uint32_t> arrivals{};  // ms; empty: 40 ms apart
   };
+  constexpr std::uint32_t kHour = 3600u * 90000u;
   const Case cases[] = {
       {"clip starting over",
        {0, 3003, 6006, 9009, 0, 3003},
-       {kNoPreviousFrame, 33, 33, 33, 33, 33}},
+       {kNoPreviousFrame, 33, 33, 34, 34, 33}},
       {"clock set back an hour",
-       {900000000, 900003600, 900003600 - 324000000u, 900007200 - 324000000u},
+       {900000000, 900003600, 900003600 - kHour, 900007200 - kHour},
        {kNoPreviousFrame, 40, 40, 40}},
       {"paced at 5 a second",
        {500000, 518000, 536000, 100, 18100},
-       {kNoPreviousFrame, 200, 200, 200, 200}},
+       {kNoPreviousFrame, 200, 200, 200, 200},
+       {0, 200, 400, 600, 800}},
       {"back before any forward step", {90000, 45000, 48003}, {kNoPreviousFrame, 0, 33}},
       {"a step back of one tick", {90000, 93003, 93002}, {kNoPreviousFrame, 33, 33}},
       {"forward across the stamps' wrap", {0xFFFFF000u, 0x00000B00u}, {kNoPreviousFrame, 76}},
       // Half the stamps' range less one tick forward is still a forward step; half the range
       // is a step back.
-      {"half the range", {1000, 4003, 4003 + 0x80000000u}, {kNoPreviousFrame, 33, 33}},
-      {"longest forward step", {1000, 1000 + 0x7FFFFFFFu}, {kNoPreviousFrame, 0x7FFFFFFFu / 90}},
-      {"six hours forward",
-       {1000, 1000 + 6u * 3600u * 90000u},
-       {kNoPreviousFrame, 6u * 3600u * 1000u}},
+      {"half the range",
+       {1000, 4003, 4003 + 0x80000000u},
+       {kNoPreviousFrame, 33, 33},
+       {0, 33, 0x80000000u / 90}},
+      {"longest forward step, with the time passing",
+       {1000, 1000 + 0x7FFFFFFFu},
+       {kNoPreviousFrame, 0x7FFFFFFFu / 90},
+       {5, 5 + 0x7FFFFFFFu / 90}},
+      {"six hours of no stream (a lost connection)",
+       {1000, 4003, 4003 + 6 * kHour, 7006 + 6 * kHour},
+       {kNoPreviousFrame, 33, 6u * 3600u * 1000u, 33},
+       {0, 33, 33 + 6u * 3600u * 1000u, 66 + 6u * 3600u * 1000u}},
+      {"clock set an hour forward",
+       {1000, 4003, 7006 + kHour, 10009 + kHour, 13012 + kHour},
+       {kNoPreviousFrame, 33, 33, 33, 34}},
+      {"clock set two minutes forward while the frames came in a burst",
+       {1000, 4003, 7006 + 120u * 90000u, 10009 + 120u * 90000u},
+       {kNoPreviousFrame, 33, 33, 33},
+       {0, 1, 2, 3}},
+      {"a burst of frames the rings held back keeps their stamps",
+       {90000, 90000 + 18000, 90000 + 36000, 90000 + 54000},
+       {kNoPreviousFrame, 200, 200, 200},
+       {0, 900, 901, 902}},
+      {"a forward step within the margin of the time passed",
+       {1000, 1000 + 4999u * 90u},
+       {kNoPreviousFrame, 4999},
+       {0, 3000}},
+      {"a forward step past the margin of the time passed",
+       {1000, 4003, 4003 + 5001u * 90u},
+       {kNoPreviousFrame, 33, 33},
+       {0, 40, 3040}},
   };
   for (const Case& c : cases) {
     CSystemBuffer ring;
     ASSERT_TRUE(ring.Allocate());
     std::vector<std::uint32_t> got;
-    for (std::uint32_t pts : c.pts) {
-      ASSERT_TRUE(ring.Store(Video(Bytes(4), pts), Context())) << c.name;
+    for (std::size_t i = 0; i < c.pts.size(); ++i) {
+      RecordContext context = Context();
+      context.arrivalMs = c.arrivals.empty() ? static_cast<std::uint32_t>(40 * i) : c.arrivals[i];
+      ASSERT_TRUE(ring.Store(Video(Bytes(4), c.pts[i]), context)) << c.name;
       got.push_back(ring.Descriptor(ring.NewestSlot()).dwInterval);
       EXPECT_LE(got.back(), kVs4MaxInterval) << c.name;
     }
     EXPECT_EQ(got, c.intervals) << c.name;
+  }
+}
+
+// Intervals are whole milliseconds; the ticks a step leaves over are carried to the next frame,
+// so the intervals of a record add up to the span of its stamps and a record plays at its own
+// pace (at 30 frames a second, cut to 33 ms each, 10 minutes would play 6 seconds short). Audio
+// blocks in between change nothing.
+TEST(SystemBufferIntervalTest, IntervalsAddUpToTheStampsSpan) {
+  for (const std::uint32_t step : {3003u, 750u, 1500u, 3600u}) {
+    CSystemBuffer ring;
+    ASSERT_TRUE(ring.Allocate());
+    RecordFrame audio;
+    const Bytes block(16);
+    audio.bytes = block;
+    audio.isAudio = true;
+    const std::uint32_t first = 123456;
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 0; i < 18000; ++i) {
+      RecordContext context = Context();
+      context.arrivalMs = i * step / 90;
+      ASSERT_TRUE(ring.Store(Video(Bytes(4), first + i * step), context));
+      const std::uint32_t interval = ring.Descriptor(ring.NewestSlot()).dwInterval;
+      if (i == 0) {
+        ASSERT_EQ(interval, kNoPreviousFrame);
+        continue;
+      }
+      ASSERT_TRUE(interval == step / 90 || interval == step / 90 + 1) << step << " " << i;
+      sum += interval;
+      ASSERT_TRUE(ring.Store(audio, context));
+    }
+    EXPECT_EQ(sum, std::uint64_t{17999} * step / 90) << step;
   }
 }
 

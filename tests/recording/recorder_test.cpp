@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "fakes/wait_until.h"
+#include "media/record/record_sink.h"
 #include "media/record/recorder.h"
 #include "media/record_buffer.h"
+#include "platform/testing/manual_clock.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ class RecorderTest : public ::testing::Test {
       messages.emplace_back(text);
     };
     env.onAlarmRecordFinished = [this](std::uint32_t frames) { alarmFrames = frames; };
+    env.tickCount = [this] { return ticks.load(); };
   }
   void TearDown() override {
     SetRecordBufferReaders({});
@@ -121,6 +124,7 @@ class RecorderTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<std::string> messages;
   std::atomic<std::uint32_t> alarmFrames{0};
+  std::atomic<std::uint32_t> ticks{1000000};  // the tick count the headers' seconds come from
 };
 
 TEST_F(RecorderTest, UserRecordByHandStartsAtTheLatestKeyFrame) {
@@ -193,6 +197,106 @@ TEST_F(RecorderTest, AlarmRecordTakesThePreRecordFromTheFirstKeyFrameAndIsEntere
   ExpectFrames(alarm->LastFileName(), 3, 29);
   EXPECT_EQ(alarmFrames.load(), 27u);
   EXPECT_EQ(alarm->FillCount(), 30);
+  EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// Two alarms in one session. As the first record finishes, the compose thread hands the
+// recorder one more frame (it found the recorder recording just before the record ended). That
+// frame belongs to no record: the second record's header holds the seconds of its own start and
+// stop and the picture of its own frames, and its frames are its own.
+TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
+  std::atomic<CAlarmRecord*> self{nullptr};
+  std::atomic<bool> handOver{false};
+  env.onAlarmRecordFinished = [&](std::uint32_t frames) {
+    alarmFrames = frames;
+    if (handOver.exchange(false)) {
+      self.load()->TakeStoredFrame(ring);
+    }
+  };
+  auto alarm = std::make_shared<CAlarmRecord>(env);
+  self = alarm.get();
+  SetRecordBufferReaders({alarm, nullptr, nullptr});
+  ASSERT_TRUE(alarm->CreateThread(4));
+  Store(0, 20);
+  std::string path = dir.string();
+  ticks = 1000500;
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Store(20, 30);
+  ticks = 1006200;
+  // The compose thread, in the middle of filing frame 30, as the alarm ends.
+  ASSERT_TRUE(alarm->FreeSem().Wait(0));
+  const auto bytes = FrameBytes(30);
+  RecordFrame frame;
+  frame.bytes = bytes;
+  frame.pts = 30 * 3600;
+  frame.kind = KindOf(30);
+  RecordContext context;
+  context.frameWidth = 704;
+  context.frameHeight = 576;
+  ASSERT_TRUE(ring.Store(frame, context));
+  ASSERT_TRUE(alarm->IsRecording());
+  handOver = true;
+  alarm->RequestStop();
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+  EXPECT_FALSE(handOver.load());
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->FreeSem().Count() == 1; }));
+  const std::string first = alarm->LastFileName();
+  Store(31, 40);
+
+  ticks = 1007900;
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Store(40, 50);
+  ticks = 1013100;
+  ASSERT_TRUE(alarm->StopRecord());
+  const std::string second = alarm->LastFileName();
+  ASSERT_NE(first, second);
+
+  ExpectFrames(first, 3, 29);
+  ExpectFrames(second, 3, 49);  // the ring has not wrapped: from its first key frame
+  const auto a = ReadVs4(ReadFile(first));
+  const auto b = ReadVs4(ReadFile(second));
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_EQ(a->header.dwStartSecond, 1000u);
+  EXPECT_EQ(a->header.dwEndSecond, 1006u);
+  EXPECT_EQ(b->header.dwStartSecond, 1007u);
+  EXPECT_EQ(b->header.dwEndSecond, 1013u);
+  EXPECT_EQ(b->header.byRecordKind, 1);
+  EXPECT_EQ(alarmFrames.load(), 47u);
+  EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// An alarm over before its first frame reached the record: the alarm happened, and the record
+// keeps its 80-byte file of frame count 0, with the time the alarm began and the session's
+// picture, for the alarm list.
+TEST_F(RecorderTest, AnAlarmRecordOfNoFrameKeepsItsEmptyFile) {
+  auto alarm = std::make_shared<CAlarmRecord>(env);
+  SetRecordBufferReaders({alarm, nullptr, nullptr});
+  ASSERT_TRUE(alarm->CreateThread(4));
+  Store(0, 2);
+  std::string path = dir.string();
+  ticks = 2000700;
+  alarmFrames = 999;
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  ticks = 2003100;
+  alarm->RequestStop();  // as the end of the alarm asks for it
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+  EXPECT_EQ(alarmFrames.load(), 0u);
+  const auto bytes = ReadFile(alarm->LastFileName());
+  ASSERT_EQ(bytes.size(), 80u);
+  const auto file = ReadVs4(bytes);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->header.dwFrameCount, 0u);
+  EXPECT_EQ(file->header.byRecordKind, 1);
+  EXPECT_EQ(file->header.dwStartSecond, 2000u);
+  EXPECT_EQ(file->header.dwEndSecond, 2003u);
+  EXPECT_EQ(file->header.byResolution, 3);
+  EXPECT_EQ(file->header.dwFormatTag, kVs4FormatMpeg4);
+  EXPECT_EQ(file->header.FirstFrameTime, (SystemTime{2026, 12, 0, 9, 23, 0, 0, 0}));
+  EXPECT_EQ(file->header.abyServerAddress, (std::array<std::uint8_t, 4>{10, 1, 2, 3}));
+  EXPECT_EQ(CheckVs4Record(*file), (std::vector<Vs4Finding>{{Vs4Fault::kNoFrames, 0, 0}}));
   EXPECT_TRUE(alarm->ExitThread(10000));
 }
 
@@ -330,6 +434,139 @@ TEST_F(RecorderTest, UserRecordRollsOverIntoANewFileAtTheFrameLimit) {
   EXPECT_TRUE(user->ExitThread(10000));
 }
 
+// A schedule window that outlasts a full file goes on in the next file, opened within the pass
+// that filled the first one: every frame filed while the window lasts is in one of the two. No
+// poll of the schedule comes in between (its clock stands still).
+TEST_F(RecorderTest, ScheduleRecordGoesOnInItsNextFileAtTheFrameLimit) {
+  platform::testing::ManualClock clock;
+  env.clock = &clock;
+  std::atomic<std::int64_t> now{150};
+  env.nowSeconds = [&now] { return now.load(); };
+  auto sch = std::make_shared<CSchRecord>(env);
+  std::array<ScheduleEntry, 10> entries{};
+  entries[0] = {100, 200, true};
+  sch->SetSchedule(entries, dir.string());
+  SetRecordBufferReaders({nullptr, nullptr, sch});
+  ASSERT_TRUE(sch->CreateThread(0));  // JPEG: the next file starts at the newest picture
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  clock.Advance(1000);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return sch->IsRecording(); }));
+  const std::string first = sch->LastFileName();
+  const auto store = [&](std::uint32_t i) {
+    const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(i),
+                                            static_cast<std::uint8_t>(i >> 8)};
+    RecordFrame frame;
+    frame.bytes = bytes;
+    frame.kind = kKindJpeg;
+    frame.pts = i * 3003;
+    RecordContext context;
+    context.videoFormat = 0;
+    context.frameWidth = 352;
+    context.frameHeight = 288;
+    ASSERT_EQ(PutFrameToRecordBuffer(ring, frame, context, nullptr), 1);
+  };
+  for (std::uint32_t i = 0; i < kVs4MaxFrames + 5; ++i) {
+    store(i);
+  }
+  ASSERT_TRUE(fakes::WaitUntil([&] { return sch->FreeSem().Count() == 1; }));
+  now = 201;  // the window is over: the next frame ends the record
+  store(kVs4MaxFrames + 5);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return sch->FilesFinished() == 2; }));
+  EXPECT_FALSE(sch->HasOpenFile());
+  const std::string second = sch->LastFileName();
+  ASSERT_NE(second, first);
+  const auto frameNumber = [](const Vs4Frame& f) {
+    return static_cast<std::uint32_t>(f.bytes.at(0) | f.bytes.at(1) << 8);
+  };
+  const auto full = ReadVs4(ReadFile(first));
+  const auto next = ReadVs4(ReadFile(second));
+  ASSERT_TRUE(full.has_value() && next.has_value());
+  ASSERT_EQ(full->frames.size(), kVs4MaxFrames);
+  EXPECT_EQ(frameNumber(full->frames.back()), kVs4MaxFrames - 1);
+  std::vector<std::uint32_t> numbers;
+  for (const Vs4Frame& f : next->frames) {
+    numbers.push_back(frameNumber(f));
+  }
+  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{18000, 18001, 18002, 18003, 18004}));
+  EXPECT_EQ(next->header.byRecordKind, 3);
+  EXPECT_EQ(next->header.dwFormatTag, kVs4FormatJpeg);
+  EXPECT_TRUE(sch->ExitThread(10000));
+}
+
+// A record folder where no file can be created (missing here, a read-only mount by hand): the
+// alarm recorder tells it once, naming the folder, however often the alarm comes back, and
+// again after a record has opened in between; it never says the disk is full.
+TEST_F(RecorderTest, AlarmRecorderTellsAFolderItCannotWriteOnce) {
+  freeBytes = 0;  // statvfs of a missing folder finds nothing: not the reason told
+  auto alarm = std::make_shared<CAlarmRecord>(env);
+  SetRecordBufferReaders({alarm, nullptr, nullptr});
+  ASSERT_TRUE(alarm->CreateThread(4));
+  const std::string missing = (dir / "missing").string();
+  for (int i = 0; i < 3; ++i) {
+    std::string path = missing;
+    EXPECT_FALSE(alarm->OpenRecordFile(path, 4));
+    EXPECT_FALSE(alarm->HasOpenFile());
+  }
+  const std::string told = RecordCreateFailedText(kAlarmCreateFailedText, missing + "/");
+  EXPECT_EQ(told, "Create alarm record file is failed\n" + missing + "/");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(messages, std::vector<std::string>{told});
+  }
+  // The folder can be written again: the next alarm records.
+  std::filesystem::create_directories(missing);
+  freeBytes = 1ull << 40;
+  std::string path = missing;
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Store(0, 5);
+  ASSERT_TRUE(alarm->StopRecord());
+  EXPECT_TRUE(std::filesystem::exists(alarm->LastFileName()));
+  std::filesystem::remove_all(missing);
+  path = missing;
+  EXPECT_FALSE(alarm->OpenRecordFile(path, 4));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(messages, (std::vector<std::string>{told, told}));
+  }
+  EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// The schedule recorder meets a folder it cannot write when its window begins: told once over
+// all its polls, and its thread stays, so the window is recorded once the folder is there.
+TEST_F(RecorderTest, ScheduleRecorderTellsAFolderItCannotWriteOnceAndRecordsOnceItCan) {
+  platform::testing::ManualClock clock;
+  env.clock = &clock;
+  env.nowSeconds = [] { return std::int64_t{150}; };
+  const std::string missing = (dir / "later").string();
+  auto sch = std::make_shared<CSchRecord>(env);
+  std::array<ScheduleEntry, 10> entries{};
+  entries[2] = {100, 200, true};
+  sch->SetSchedule(entries, missing);
+  SetRecordBufferReaders({nullptr, nullptr, sch});
+  ASSERT_TRUE(sch->CreateThread(4));
+  Store(0, 4);
+  for (int poll = 0; poll < 3; ++poll) {
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    clock.Advance(1000);
+  }
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  EXPECT_FALSE(sch->HasOpenFile());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(messages, std::vector<std::string>{RecordCreateFailedText(
+                            "Create schedule record file is failed", missing + "/")});
+  }
+  std::filesystem::create_directories(missing);
+  clock.Advance(1000);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return sch->IsRecording(); }));
+  Store(4, 8);
+  ASSERT_TRUE(sch->StopRecord());
+  ExpectFrames(sch->LastFileName(), 3, 7);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(sch->ExitThread(10000));
+}
+
 TEST_F(RecorderTest, AStopThatTimesOutIsNotReportedAsSuccess) {
   // The recorder thread is held inside a pass (its disk check waits): nobody finishes the file
   // within the stop's time.
@@ -397,10 +634,9 @@ TEST_F(RecorderTest, AStopBetweenSessionsFinishesTheFileAtOnce) {
   EXPECT_TRUE(user->ExitThread(10000));
 }
 
-// A record that ends before its first frame (stopped at once, the streams ending, a disk too
-// full for the first frame) is no recording: its file is removed, by each recorder, and a
-// finished alarm record of no frame is reported with 0 frames (the alarm database takes none).
-TEST_F(RecorderTest, ARecordEndingWithNoFrameLeavesNoFile) {
+// A user or schedule record that ends before its first frame (stopped at once, the streams
+// ending, a disk too full for the first frame) is no recording: its file is removed.
+TEST_F(RecorderTest, AUserOrScheduleRecordEndingWithNoFrameLeavesNoFile) {
   struct Case {
     const char* name;
     std::function<std::shared_ptr<CRecorder>()> run;
@@ -412,18 +648,6 @@ TEST_F(RecorderTest, ARecordEndingWithNoFrameLeavesNoFile) {
          auto user = RecordingUser();
          EXPECT_TRUE(user->StopRecord());
          return std::shared_ptr<CRecorder>(user);
-       }},
-      {"alarm record stopped at once",
-       [this] {
-         auto alarm = std::make_shared<CAlarmRecord>(env);
-         SetRecordBufferReaders({alarm, nullptr, nullptr});
-         EXPECT_TRUE(alarm->CreateThread(4));
-         std::string path = dir.string();
-         EXPECT_TRUE(alarm->OpenRecordFile(path, 4));
-         EXPECT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
-         alarm->RequestStop();  // as the end of the alarm asks for it
-         EXPECT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
-         return std::shared_ptr<CRecorder>(alarm);
        }},
       {"schedule window opening as the streams end",
        [this] {
@@ -463,8 +687,7 @@ TEST_F(RecorderTest, ARecordEndingWithNoFrameLeavesNoFile) {
     EXPECT_FALSE(recorder->LastFileName().empty());
     EXPECT_FALSE(std::filesystem::exists(recorder->LastFileName()));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
-    const bool alarm = dynamic_cast<CAlarmRecord*>(recorder.get()) != nullptr;
-    EXPECT_EQ(alarmFrames.load(), alarm ? 0u : 999u);
+    EXPECT_EQ(alarmFrames.load(), 999u);
     EXPECT_EQ(messages.size(), c.diskFullMessage ? 1u : 0u);
     EXPECT_TRUE(recorder->ExitThread(10000));
     SetRecordBufferReaders({});

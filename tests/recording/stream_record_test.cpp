@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,17 @@ void PrepareApp(CAppData& app, std::uint16_t port) {
   app.m_SettingINI.m_byTransmissionType = 1;
   app.m_SettingINI.m_byAvSwitchOption = 1;
   app.m_SystemBuffer.Allocate();
+}
+
+RecorderEnvironment StreamEnvironment() {
+  RecorderEnvironment env = RecorderEnvironment::Defaults();
+  env.ring = &g_lpApp->m_SystemBuffer;
+  env.endOfStreams = g_lpApp->h_EndofGetJpegImageEvent.get();
+  env.sessionId = [] { return std::string("REC1"); };
+  env.serverAddress = [] { return std::string("127.0.0.1"); };
+  env.avOption = [] { return std::uint8_t{1}; };
+  env.showMessage = [](std::string_view) {};
+  return env;
 }
 
 class StreamRecordTest : public ::testing::Test {
@@ -94,6 +106,36 @@ class StreamRecordTest : public ::testing::Test {
     });
   }
 
+  // RECORD pressed before the clip is streamed (every 20 ms) and pressed again once every frame
+  // was shown: the record file as read back.
+  void RecordTheClipByHand(std::optional<Vs4File>& file) {
+    m_user = std::make_shared<CUserRecord>(StreamEnvironment());
+    SetRecordBufferReaders({nullptr, m_user, nullptr});
+    ASSERT_TRUE(m_user->CreateThread(4));
+    std::string path = dir.string();
+    ASSERT_TRUE(m_user->OpenRecordFile(path, 4));
+    for (int i = 0; i < 4000 && !m_user->IsRecording(); ++i) {
+      platform::Event().Wait(5);
+    }
+    ASSERT_TRUE(m_user->IsRecording());
+    m_server.SetVideoClip(m_clip);
+    m_server.SetFrameInterval(milliseconds(20));
+    Start();
+    for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < m_clip.size(); ++i) {
+      platform::Event().Wait(5);
+    }
+    ASSERT_EQ(g_lpApp->m_dwShownFrames.load(), m_clip.size());
+    for (int i = 0; i < 4000 && m_user->FreeSem().Count() != 1; ++i) {
+      platform::Event().Wait(5);
+    }
+    ASSERT_TRUE(m_user->StopRecord());
+    std::ifstream in(m_user->LastFileName(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    Vs4ReadError error{};
+    file = ReadVs4(bytes, &error);
+    ASSERT_TRUE(file.has_value()) << Vs4ReadErrorName(error);
+  }
+
   std::filesystem::path dir;
   fakes::FakeStreamServer m_server;
   std::vector<fakes::ClipFrame> m_clip;
@@ -103,17 +145,6 @@ class StreamRecordTest : public ::testing::Test {
   std::thread m_ticker;
   std::atomic<bool> m_ticking{true};
 };
-
-RecorderEnvironment StreamEnvironment() {
-  RecorderEnvironment env = RecorderEnvironment::Defaults();
-  env.ring = &g_lpApp->m_SystemBuffer;
-  env.endOfStreams = g_lpApp->h_EndofGetJpegImageEvent.get();
-  env.sessionId = [] { return std::string("REC1"); };
-  env.serverAddress = [] { return std::string("127.0.0.1"); };
-  env.avOption = [] { return std::uint8_t{1}; };
-  env.showMessage = [](std::string_view) {};
-  return env;
-}
 
 void ExpectClip(const std::string& fileName, const std::vector<fakes::ClipFrame>& clip,
                 std::uint8_t kind) {
@@ -166,41 +197,32 @@ TEST_F(StreamRecordTest, AlarmRecordStartedMidStreamHoldsThePreRecordedFrames) {
   EXPECT_TRUE(alarm->ExitThread(20000));
 }
 
+// The device's clock is set an hour forward in the middle of the record (its stamps jump by an
+// hour from frame 12 on) while the frames keep coming every 20 ms: the record keeps the
+// stream's pace, with no interval of an hour that a player would wait, and its intervals add up
+// to the stamps' span without the step.
+TEST_F(StreamRecordTest, ADevicesClockSetForwardDoesNotPauseTheRecord) {
+  m_server.SetClockSteps({{12, std::int64_t{3600} * 90000}});
+  std::optional<Vs4File> file;
+  RecordTheClipByHand(file);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->frames.size(), m_clip.size());
+  std::uint32_t sum = 0;
+  for (std::size_t i = 1; i < file->frames.size(); ++i) {
+    const std::uint32_t interval = file->frames[i].descriptor.dwInterval;
+    EXPECT_TRUE(interval == 33 || interval == 34) << "frame " << i << ": " << interval;
+    sum += interval;
+  }
+  // 29 steps of 3,003 ticks, less none: the step of the clock took the frame time before it.
+  EXPECT_GE(sum, 29u * 3003u / 90u - 1u);
+  EXPECT_LE(sum, 29u * 3003u / 90u + 1u);
+  EXPECT_TRUE(CheckVs4Record(*file).empty());
+}
+
 TEST_F(StreamRecordTest, UserRecordHoldsEveryFrameTheServerSent) {
-  RecorderEnvironment env = RecorderEnvironment::Defaults();
-  env.ring = &g_lpApp->m_SystemBuffer;
-  env.endOfStreams = g_lpApp->h_EndofGetJpegImageEvent.get();
-  env.sessionId = [] { return std::string("REC1"); };
-  env.serverAddress = [] { return std::string("127.0.0.1"); };
-  env.avOption = [] { return std::uint8_t{1}; };
-  env.showMessage = [](std::string_view) {};
-  m_user = std::make_shared<CUserRecord>(env);
-  SetRecordBufferReaders({nullptr, m_user, nullptr});
-  ASSERT_TRUE(m_user->CreateThread(4));
-  std::string path = dir.string();
-  ASSERT_TRUE(m_user->OpenRecordFile(path, 4));
-  for (int i = 0; i < 4000 && !m_user->IsRecording(); ++i) {
-    platform::Event().Wait(5);
-  }
-  ASSERT_TRUE(m_user->IsRecording());
-
-  m_server.SetVideoClip(m_clip);
-  m_server.SetFrameInterval(milliseconds(20));
-  Start();
-  for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < m_clip.size(); ++i) {
-    platform::Event().Wait(5);
-  }
-  ASSERT_EQ(g_lpApp->m_dwShownFrames.load(), m_clip.size());
-  for (int i = 0; i < 4000 && m_user->FreeSem().Count() != 1; ++i) {
-    platform::Event().Wait(5);
-  }
-  ASSERT_TRUE(m_user->StopRecord());
-
-  std::ifstream in(m_user->LastFileName(), std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  Vs4ReadError error{};
-  auto file = ReadVs4(bytes, &error);
-  ASSERT_TRUE(file.has_value()) << Vs4ReadErrorName(error);
+  std::optional<Vs4File> file;
+  RecordTheClipByHand(file);
+  ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->header.abyServerAddress, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
   EXPECT_EQ(file->header.byRecordKind, 2);
   EXPECT_EQ(file->header.byResolution, 5);  // 176 x 144

@@ -14,13 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
 #include "lifecycle/lifecycle_fixture.h"
 #include "media/alarm_db/alarm_database.h"
 #include "media/audio/alarm_wav.h"
 #include "media/frame_header.h"
+#include "media/record/record_sink.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
+#include "media/record/vs4_writer.h"
 #include "media/record_buffer.h"
 #include "media/recording_hooks.h"
 #include "recording/wav_builder.h"
@@ -240,10 +243,10 @@ TEST_F(RecordingHooksTest, AlarmEdgeOfThePacketHeaderRecordsAndEntersTheDatabase
   EXPECT_EQ(entry.StartTime.wYear, 2026);
 }
 
-// An alarm that ends before any frame reached the ring leaves no record: the file is removed
-// and the alarm database is not pointed at it; the headers can start the next alarm record,
-// which is entered as usual.
-TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameIsRemovedAndNotEntered) {
+// An alarm that ends before any frame reached the ring still happened: its record keeps the
+// 80-byte file of frame count 0 and is entered in the alarm database with no frame; the headers
+// can start the next alarm record, which is entered as usual.
+TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameKeepsItsFileAndIsEntered) {
   std::string emptyFile;
   std::string recordFile;
   m_main->scenario = [&] {
@@ -255,7 +258,6 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameIsRemovedAndNotEntered) {
     ASSERT_EQ(ParseAsReceiver(app.m_VideoFrameHeader, HeaderPacket(false)), 1);
     ASSERT_TRUE(WaitUntil([&] { return !app.m_AlarmRecord.HasOpenFile(); }));
     EXPECT_EQ(app.m_AlarmRecord.FilesFinished(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(emptyFile));
     EXPECT_EQ(app.m_VideoFrameHeader.m_bAlarmRecordStarted.load(), 0u);
     EXPECT_EQ(app.m_AudioFrameHeader.m_bAlarmRecordStarted.load(), 0u);
 
@@ -274,12 +276,82 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameIsRemovedAndNotEntered) {
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{5, 6}));
+  ASSERT_NE(emptyFile, recordFile);
+  EXPECT_EQ(std::filesystem::file_size(emptyFile), 80u);
+  const auto empty = ReadRecord(emptyFile);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->header.dwFrameCount, 0u);
+  EXPECT_EQ(empty->header.byRecordKind, static_cast<std::uint8_t>(RecordKind::kAlarm));
 
   const auto records = g_AlarmDatabase.LoadList();
   ASSERT_TRUE(records.has_value());
-  ASSERT_EQ(records->size(), 1u);
-  EXPECT_EQ(records->front().FileName(), recordFile);
-  EXPECT_EQ(records->front().dwFrames, 2u);
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ(records->at(0).FileName(), emptyFile);
+  EXPECT_EQ(records->at(0).dwFrames, 0u);
+  EXPECT_EQ(records->at(0).StartTime, empty->header.FirstFrameTime);
+  EXPECT_NE(records->at(0).StartTime.wYear, 0);  // when the alarm began
+  EXPECT_EQ(records->at(1).FileName(), recordFile);
+  EXPECT_EQ(records->at(1).dwFrames, 2u);
+}
+
+// A record the program left unfinished when it ended abnormally (here: the header and three
+// frames of an alarm record, with the fourth cut short) is finished at the next start, before
+// the login, and the alarm record enters the alarm list.
+TEST_F(RecordingHooksTest, ARecordLeftUnfinishedIsFinishedAtTheNextStart) {
+  const std::filesystem::path records = m_folder.Path() / "Desktop";
+  std::filesystem::create_directories(records);
+  const std::filesystem::path cut = records / "ALARM_MP4_261209T232000_ab12.vs4";
+  {
+    CVs4Writer writer;
+    writer.Start(CreateRecordFile(cut.string()));
+    Vs4FileHeader header;
+    header.dwStartSecond = header.dwEndSecond = 700;
+    header.byResolution = 3;
+    header.byRecordKind = static_cast<std::uint8_t>(RecordKind::kAlarm);
+    header.FirstFrameTime = SystemTime{2026, 12, 0, 9, 23, 20, 0, 0};
+    header.dwFormatTag = kVs4FormatMpeg4;
+    ASSERT_EQ(writer.WriteHeader(header), Vs4Status::kOk);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      const std::vector<std::uint8_t> vop = {0,
+                                             0,
+                                             1,
+                                             0xB6,
+                                             static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x40),
+                                             0x11,
+                                             0x22,
+                                             static_cast<std::uint8_t>(i)};
+      const std::vector<std::uint8_t> frame =
+          fakes::BuildFrame(fakes::kStreamIdMpeg4, 90000 + i * 3600, vop, 32, false);
+      Vs4FrameDescriptor d;
+      d.dwInterval = 40;
+      d.dwFormatTag = kVs4FormatMpeg4;
+      d.byResolution = 3;
+      d.StoreTime = header.FirstFrameTime;
+      ASSERT_EQ(writer.WriteFrame(d, frame, i == 0 ? 1 : 2, i == 0), Vs4Status::kOk);
+    }
+  }  // the program ends here, without finishing the file
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 3);
+  EXPECT_FALSE(ReadRecord(cut.string()).has_value());
+
+  bool finishedBeforeLogin = false;
+  m_main->scenario = [&] {
+    const auto file = ReadRecord(cut.string());
+    finishedBeforeLogin = file.has_value() && file->frames.size() == 3;
+  };
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  EXPECT_TRUE(finishedBeforeLogin);
+  const auto file = ReadRecord(cut.string());
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->header.dwFrameCount, 3u);
+  EXPECT_EQ(file->index[0].dwKind, 1u);
+  EXPECT_EQ(file->index[2].dwKind, 2u);
+  EXPECT_EQ(m_log->Count(cut.string() + " finished (3 frames"), 1u);
+
+  const auto list = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().FileName(), cut.string());
+  EXPECT_EQ(list->front().dwFrames, 3u);
 }
 
 class AlarmSoundHooksTest : public LifecycleTest {

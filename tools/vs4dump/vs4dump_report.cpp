@@ -26,19 +26,8 @@ void AppendTime(std::string& to, const SystemTime& t) {
          t.wSecond);
 }
 
-}  // namespace
-
-Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames) {
-  Report report;
-  Vs4ReadError error{};
-  const auto file = ReadVs4(bytes, &error);
-  if (!file) {
-    Append(report.err, "vs4dump: %s: %s\n", name.c_str(), Vs4ReadErrorName(error));
-    report.status = 1;
-    return report;
-  }
-  const Vs4FileHeader& h = file->header;
-  Append(report.out,
+void AppendHeader(std::string& to, const Vs4FileHeader& h) {
+  Append(to,
          "frames %u, seconds %u..%u, server %u.%u.%u.%u, kind %u, resolution %u, av %u, "
          "format %s\nfirst frame ",
          h.dwFrameCount, h.dwStartSecond, h.dwEndSecond, h.abyServerAddress[0],
@@ -47,16 +36,64 @@ Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, boo
          h.dwFormatTag == kVs4FormatMpeg4  ? "MPEG-4"
          : h.dwFormatTag == kVs4FormatJpeg ? "JPEG"
                                            : "?");
-  AppendTime(report.out, h.FirstFrameTime);
-  report.out += '\n';
+  AppendTime(to, h.FirstFrameTime);
+  to += '\n';
+}
+
+void AppendFrame(std::string& to, const Vs4FrameDescriptor& d, std::uint64_t offset,
+                 std::uint32_t kind) {
+  Append(to, "%6u at %10llu length %6u kind %u interval %5u ", d.dwNumber,
+         static_cast<unsigned long long>(offset), d.dwLength, kind, d.dwInterval);
+  AppendTime(to, d.StoreTime);
+  to += '\n';
+}
+
+// A file whose header a recorder writes while recording and which does not read back: a record
+// cut short. Its whole frames are listed and counted.
+Report DumpUnfinished(const std::string& name, std::span<const std::uint8_t> bytes,
+                      const Vs4FileHeader& header, bool frames) {
+  Report report;
+  const Vs4WholeFrames whole = ScanWholeFrames(bytes);
+  AppendHeader(report.out, header);
+  if (frames) {
+    for (std::size_t i = 0; i < whole.index.size(); ++i) {
+      const std::uint64_t offset = i == 0 ? kVs4HeaderBytes : whole.index[i].dwOffset;
+      const auto d = Vs4FrameDescriptor::Parse(
+          bytes.subspan(static_cast<std::size_t>(offset)).first<kVs4DescriptorBytes>());
+      AppendFrame(report.out, d, offset, whole.index[i].dwKind);
+    }
+  }
+  Append(report.err,
+         "vs4dump: %s: unfinished: a record cut short, with %zu whole frames and %llu bytes "
+         "after them; the program finishes it at its next start\n",
+         name.c_str(), whole.index.size(),
+         static_cast<unsigned long long>(bytes.size() - whole.end));
+  report.status = 1;
+  return report;
+}
+
+}  // namespace
+
+Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames) {
+  Report report;
+  Vs4ReadError error{};
+  const auto file = ReadVs4(bytes, &error);
+  if (!file) {
+    if (bytes.size() >= kVs4HeaderBytes) {
+      const Vs4FileHeader header = Vs4FileHeader::Parse(bytes.first<kVs4HeaderBytes>());
+      if (IsRecordingHeader(header)) {
+        return DumpUnfinished(name, bytes, header, frames);
+      }
+    }
+    Append(report.err, "vs4dump: %s: %s\n", name.c_str(), Vs4ReadErrorName(error));
+    report.status = 1;
+    return report;
+  }
+  AppendHeader(report.out, file->header);
   if (frames) {
     for (std::size_t i = 0; i < file->frames.size(); ++i) {
       const Vs4Frame& f = file->frames[i];
-      Append(report.out, "%6u at %10llu length %6u kind %u interval %5u ", f.descriptor.dwNumber,
-             static_cast<unsigned long long>(f.offset), f.descriptor.dwLength,
-             file->index[i].dwKind, f.descriptor.dwInterval);
-      AppendTime(report.out, f.descriptor.StoreTime);
-      report.out += '\n';
+      AppendFrame(report.out, f.descriptor, f.offset, file->index[i].dwKind);
     }
   }
   for (const Vs4Finding& finding : CheckVs4Record(*file)) {
@@ -64,6 +101,38 @@ Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, boo
     report.status = 1;
   }
   return report;
+}
+
+const char* HelpText() {
+  return "usage: vs4dump [--frames] FILE\n"
+         "Checks a .vs4 record file and prints its header; with --frames also one line per\n"
+         "frame: its number, offset, length, kind, interval (ms) and the local time it was\n"
+         "filed. Each fault found is told on a line of its own on the error output. Exit status\n"
+         "0 for a good record, 1 for a file that cannot be read, is not a record or is not a\n"
+         "good one, 2 for a command line it does not take.\n"
+         "\n"
+         "What is checked:\n"
+         "  layout      the header's frame count, the frames' descriptors and lengths, the\n"
+         "              index and the trailer agree; a file where they do not is damaged\n"
+         "              (\"too short\", \"frame count mismatch\", \"frame past the end\",\n"
+         "              \"index mismatch\", \"too many frames\")\n"
+         "  unfinished  a record cut short (a crash, a kill, a power cut): its header still\n"
+         "              says frame count 0 and it has no index; told with its whole frames,\n"
+         "              which the program keeps when it finishes the file at its next start\n"
+         "  no frames   an empty record (an alarm that ended before its first frame keeps\n"
+         "              one, for the alarm list)\n"
+         "  seconds     the header's start and end seconds, whose distance a player shows as\n"
+         "              the record's length: the end not before the start, and the distance\n"
+         "              that of the times the frames were filed, from the header's first-frame\n"
+         "              time to the last frame (up to 60 s more: a record runs on a while after\n"
+         "              its last frame)\n"
+         "  intervals   each frame's interval, which a player waits before it shows the frame:\n"
+         "              none past the longest forward step of the time stamps (a step back\n"
+         "              taken as a wrap); none more than 3 s longer than the time between the\n"
+         "              filing of the frame and of the video frame before it (a step of the\n"
+         "              device's clock, which no gap in the stream explains); and their sum not\n"
+         "              short of the span of the frames' own time stamps (intervals cut to whole\n"
+         "              milliseconds: the record plays fast)\n";
 }
 
 }  // namespace vs4dump

@@ -1,6 +1,8 @@
 // What vs4dump prints for a record file, and its exit status: the file's layout is checked
 // (ReadVs4), then whether it is a good record (CheckVs4Record). A file that passes is one the
-// player can play: it has frames, and none waits an interval no recorder writes.
+// player can play: it has frames, its header's seconds agree with them, and its intervals keep
+// the stream's pace. A file that does not read back but whose header is a recorder's while
+// recording is told apart as a record cut short, with its whole frames counted.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +19,8 @@ struct Report {
 
 // The report on the bytes of the file called name.
 Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames);
+
+// The command line's use and what each check means, for --help.
+const char* HelpText();
 
 }  // namespace vs4dump

@@ -1,5 +1,7 @@
-// vs4dump passes a good record only: an empty record, an interval no recorder writes and a
-// damaged layout each give exit status 1 and a line naming the fault.
+// vs4dump passes a good record only: an empty record, header seconds its frames do not bear out,
+// intervals no gap of the stream explains or that fall short of the stamps, and a damaged
+// layout each give exit status 1 and a line naming the fault; a record cut short is told apart
+// from a damaged file, with its whole frames.
 #include "vs4dump_report.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "fakes/stream_packets.h"
 #include "media/record/record_sink.h"
 #include "media/record/vs4_format.h"
 #include "media/record/vs4_writer.h"
+#include "media/stamp_interval.h"
 
 namespace {
 
@@ -38,30 +42,66 @@ class MemorySink final : public IRecordSink {
   Bytes& m_bytes;
 };
 
-// A user record of MPEG-4 frames with these intervals (the first one of the pre-record is
-// written as 65535 whatever it is given).
-Bytes Record(const std::vector<std::uint32_t>& intervals) {
+// One video frame of a record: its stamp, its interval as filed, and the second (of the minute
+// 22:45) it was filed at.
+struct FrameSpec {
+  std::uint32_t pts = 0;
+  std::uint32_t interval = 0;
+  std::uint16_t filed = 7;
+};
+
+// n frames `step` ticks apart from 90000, intervals carried as the recorder files them (the
+// first 65535), filed one second apart every `perSecond` frames.
+std::vector<FrameSpec> Regular(std::size_t n, std::uint32_t step = 3003,
+                               std::size_t perSecond = 30) {
+  std::vector<FrameSpec> frames;
+  std::uint32_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    frames.push_back({static_cast<std::uint32_t>(90000 + i * step),
+                      i == 0 ? kVs4NoPreviousFrame : CarriedMilliseconds(step, carry),
+                      static_cast<std::uint16_t>(7 + i / perSecond)});
+  }
+  return frames;
+}
+
+const SystemTime kFirstFrameTime{2026, 12, 0, 9, 22, 45, 7, 0};
+
+// A user record of MPEG-4 frames: header seconds start..end, the frames as given; finished, or
+// left as the recorder leaves it while it records.
+Bytes Record(const std::vector<FrameSpec>& frames, std::uint32_t start, std::uint32_t end,
+             bool finish = true) {
   Bytes bytes;
   CVs4Writer writer;
   writer.Start(std::make_unique<MemorySink>(bytes));
   Vs4FileHeader header;
+  header.dwStartSecond = header.dwEndSecond = start;
   header.abyServerAddress = {10, 1, 2, 3};
   header.byResolution = 5;
   header.byRecordKind = 2;
   header.dwFormatTag = kVs4FormatMpeg4;
   header.byAvOption = 1;
-  header.FirstFrameTime = {2026, 12, 0, 9, 22, 45, 7, 0};
+  header.FirstFrameTime = kFirstFrameTime;
   EXPECT_EQ(writer.WriteHeader(header), Vs4Status::kOk);
-  for (std::size_t i = 0; i < intervals.size(); ++i) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
     Vs4FrameDescriptor d;
-    d.dwInterval = intervals[i];
+    d.dwInterval = frames[i].interval;
     d.dwFormatTag = kVs4FormatMpeg4;
     d.byResolution = 5;
-    d.StoreTime = header.FirstFrameTime;
-    const Bytes frame(20 + i, static_cast<std::uint8_t>(i));
-    EXPECT_EQ(writer.WriteFrame(d, frame, i == 0 ? kFrameKindMpeg4Key : 2, i == 0), Vs4Status::kOk);
+    d.StoreTime = kFirstFrameTime;
+    d.StoreTime.wSecond = frames[i].filed;
+    const Bytes vop = {0,
+                       0,
+                       1,
+                       0xB6,
+                       static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x40),
+                       0x5A,
+                       static_cast<std::uint8_t>(i)};
+    const Bytes frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, frames[i].pts, vop, 32, false);
+    EXPECT_EQ(writer.WriteFrame(d, frame, i == 0 ? kFrameKindMpeg4Key : 2), Vs4Status::kOk);
   }
-  EXPECT_EQ(writer.Finish(header, 1234), Vs4Status::kOk);
+  if (finish) {
+    EXPECT_EQ(writer.Finish(header, end), Vs4Status::kOk);
+  }
   return bytes;
 }
 
@@ -73,8 +113,31 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
   // A step back of one frame's 3,003 ticks written as the unsigned wrap.
   const std::uint32_t wrapped = (0u - 3003u) / 90;
   ASSERT_GT(wrapped, kVs4MaxInterval);
-  Bytes cut = Record({0, 33, 33});
+  Bytes cut = Record(Regular(3), 100, 100);
   cut.resize(cut.size() - 1);
+
+  std::vector<FrameSpec> wraps = Regular(5);
+  wraps[2].interval = wrapped;
+  wraps[2].pts = wraps[1].pts - 3003;
+  wraps[4].interval = kVs4MaxInterval + 1;
+  // The device's clock set an hour forward between frames 3 and 4: the hour written as the
+  // interval, though the frames were filed within the same second.
+  std::vector<FrameSpec> stepped = Regular(6);
+  for (std::size_t i = 3; i < stepped.size(); ++i)
+    stepped[i].pts += 3600u * 90000u;
+  stepped[3].interval = 3600033;
+  // A real gap: the stream stopped for two minutes (frames filed two minutes apart).
+  std::vector<FrameSpec> gap = Regular(6);
+  for (std::size_t i = 3; i < gap.size(); ++i) {
+    gap[i].pts += 120u * 90000u;
+    gap[i].filed = static_cast<std::uint16_t>(gap[i].filed + 120);
+  }
+  gap[3].interval = 120033;
+  // Intervals cut to whole milliseconds: 33 for every 3,003 ticks.
+  std::vector<FrameSpec> cutShort = Regular(301);
+  for (std::size_t i = 1; i < cutShort.size(); ++i)
+    cutShort[i].interval = 33;
+
   struct Case {
     const char* name;
     Bytes file;
@@ -82,19 +145,43 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
     std::vector<std::string> faults;  // the lines expected on the error output, in order
   };
   const Case cases[] = {
-      {"good record", Record({0, 33, 40, 200}), 0, {}},
-      {"an interval of a long forward gap", Record({0, 33, kVs4MaxInterval, 33}), 0, {}},
-      {"empty record", Record({}), 1, {"vs4dump: f.vs4: no frames: an empty record"}},
+      {"good record, 301 frames over 10 s", Record(Regular(301), 1000, 1010), 0, {}},
+      {"a record that ran on 50 s after its last frame", Record(Regular(31), 1000, 1051), 0, {}},
+      {"a two-minute gap of the stream", Record(gap, 1000, 1120), 0, {}},
+      {"empty record", Record({}, 100, 100), 1, {"vs4dump: f.vs4: no frames: an empty record"}},
       {"steps back as a wrap",
-       Record({0, 33, wrapped, 33, kVs4MaxInterval + 1}),
+       Record(wraps, 100, 100),
        1,
        {"vs4dump: f.vs4: frame 3: interval " + std::to_string(wrapped) +
             " ms is past the longest forward step of the time stamps (23860929 ms): a step "
             "back taken as a wrap",
         "vs4dump: f.vs4: frame 5: interval 23860930 ms is past the longest forward step of the "
         "time stamps (23860929 ms): a step back taken as a wrap"}},
-      {"cut short", cut, 1, {"vs4dump: f.vs4: frame count mismatch"}},
+      {"start second 0 (a header filled afresh after the record began)",
+       Record(Regular(211), 0, 1013),
+       1,
+       {"vs4dump: f.vs4: seconds: the header's length is 1013 s, its frames were filed over 7 s"}},
+      {"a header shorter than its frames",
+       Record(Regular(211), 1000, 1003),
+       1,
+       {"vs4dump: f.vs4: seconds: the header's length is 3 s, its frames were filed over 7 s"}},
+      {"end before start",
+       Record(Regular(3), 1000, 990),
+       1,
+       {"vs4dump: f.vs4: seconds: the end second 990 is before the start second 1000"}},
+      {"the device's clock set forward",
+       Record(stepped, 100, 100),
+       1,
+       {"vs4dump: f.vs4: frame 4: interval 3600033 ms, but it was filed 0 s after the frame "
+        "before: a step of the device's clock"}},
+      {"intervals cut to whole milliseconds",
+       Record(cutShort, 1000, 1010),
+       1,
+       {"vs4dump: f.vs4: intervals: they add up to 9900 ms for 10010 ms of time stamps: the "
+        "record plays fast"}},
+      {"cut short after it was finished", cut, 1, {"vs4dump: f.vs4: frame count mismatch"}},
       {"not a record", Bytes(10, 0), 1, {"vs4dump: f.vs4: too short"}},
+      {"garbage", Bytes(3000, 0xA5), 1, {"vs4dump: f.vs4: too many frames"}},
   };
   for (const Case& c : cases) {
     const vs4dump::Report report = vs4dump::DumpVs4("f.vs4", c.file, false);
@@ -106,27 +193,75 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
   }
 }
 
+// A record the program left unfinished (no index, no trailer, frame count 0) is told apart from
+// a damaged file, at any point it was cut, with the whole frames it holds.
+TEST(Vs4DumpTest, TellsARecordCutShortWithItsWholeFrames) {
+  const Bytes live = Record(Regular(5), 700, 700, false);
+  const Bytes finished = Record(Regular(5), 700, 700);
+  const std::size_t frameBytes = (live.size() - kVs4HeaderBytes) / 5;  // every frame alike
+  struct Case {
+    std::size_t size;
+    std::size_t whole;
+  };
+  const Case cases[] = {{live.size(), 5},
+                        {live.size() - 1, 4},
+                        {kVs4HeaderBytes + 2 * frameBytes + 20, 2},
+                        {kVs4HeaderBytes + 10, 0},
+                        {kVs4HeaderBytes, 0}};
+  for (const Case& c : cases) {
+    const Bytes file(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(c.size));
+    const vs4dump::Report report = vs4dump::DumpVs4("u.vs4", file, true);
+    EXPECT_EQ(report.status, 1) << c.size;
+    EXPECT_EQ(report.err, "vs4dump: u.vs4: unfinished: a record cut short, with " +
+                              std::to_string(c.whole) + " whole frames and " +
+                              std::to_string(c.size - kVs4HeaderBytes - c.whole * frameBytes) +
+                              " bytes after them; the program finishes it at its next start\n")
+        << c.size;
+    EXPECT_EQ(Lines(report.out), 2u + c.whole) << c.size;
+  }
+  // The same frames finished, cut: damaged, not unfinished.
+  const Bytes damaged(finished.begin(), finished.end() - 3);
+  EXPECT_EQ(vs4dump::DumpVs4("d.vs4", damaged, false).err,
+            "vs4dump: d.vs4: frame count mismatch\n");
+  // Garbage behind a recording header, and a header of no recorder over frames.
+  Bytes noFrames = live;
+  std::fill(noFrames.begin() + kVs4HeaderBytes, noFrames.end(), 0xA5);
+  EXPECT_NE(vs4dump::DumpVs4("g.vs4", noFrames, false).err.find("with 0 whole frames"),
+            std::string::npos);
+  Bytes otherKind = live;
+  otherKind[17] = 7;
+  EXPECT_EQ(vs4dump::DumpVs4("k.vs4", otherKind, false).err,
+            "vs4dump: k.vs4: frame count mismatch\n");
+}
+
 TEST(Vs4DumpTest, PrintsTheHeaderAndWithFramesALinePerFrame) {
-  const Bytes file = Record({0, 33, 40});
+  const Bytes file = Record(Regular(3), 1234, 1234);
   const vs4dump::Report brief = vs4dump::DumpVs4("f.vs4", file, false);
   EXPECT_EQ(brief.out,
-            "frames 3, seconds 0..1234, server 10.1.2.3, kind 2, resolution 5, av 1, format "
+            "frames 3, seconds 1234..1234, server 10.1.2.3, kind 2, resolution 5, av 1, format "
             "MPEG-4\nfirst frame 2026-12-09 22:45:07\n");
+  EXPECT_EQ(brief.err, "");
   const vs4dump::Report full = vs4dump::DumpVs4("f.vs4", file, true);
   ASSERT_EQ(Lines(full.out), 2u + 3u);
-  EXPECT_NE(full.out.find("     1 at         76 length     20 kind 1 interval 65535 "
+  EXPECT_NE(full.out.find("     1 at         76 length     40 kind 1 interval 65535 "
                           "2026-12-09 22:45:07\n"),
             std::string::npos)
       << full.out;
-  EXPECT_NE(full.out.find("     3 at        213 length     22 kind 2 interval    40 "),
+  EXPECT_NE(full.out.find("     3 at        252 length     40 kind 2 interval    33 "),
             std::string::npos)
       << full.out;
   EXPECT_EQ(full.status, 0);
   // The empty record is dumped too, and fails.
-  const vs4dump::Report empty = vs4dump::DumpVs4("f.vs4", Record({}), true);
+  const vs4dump::Report empty = vs4dump::DumpVs4("f.vs4", Record({}, 5, 5), true);
   EXPECT_EQ(Lines(empty.out), 2u);
   EXPECT_EQ(empty.out.substr(0, 9), "frames 0,");
   EXPECT_EQ(empty.status, 1);
+}
+
+TEST(Vs4DumpTest, HelpSaysWhatEachCheckMeans) {
+  const std::string help = vs4dump::HelpText();
+  for (const char* check : {"layout", "unfinished", "no frames", "seconds", "intervals"})
+    EXPECT_NE(help.find("\n  " + std::string(check)), std::string::npos) << check;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // stream; the stream reply gives both sizes and the user level.
 //
 //   vsim [--jpeg] [--clip FILE --width W --height H] [--level N] [--interval MS] [--seconds N]
-//        [--off-row-config] [--verbose] [--reports]
+//        [--off-row-config] [--verbose] [--reports] [--clock-step SECONDS@AFTER]...
+//        [--alarm AFTER+SECONDS]...
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // Logins (and the LAN search's set-IP and reset) are checked against the accounts it serves:
@@ -16,7 +17,12 @@
 // receives, as it prints each stream request. --verbose
 // prints every web request it answers (with the RS485 frames of the panel keys); --reports prints
 // each receiver report the client sends (its frame rate among them) with the seconds since start
-// and the frames sent since the report before (all streams together).
+// and the frames sent since the report before (all streams together). --clock-step steps the
+// device's clock: from AFTER seconds into each stream on, its frames are stamped SECONDS later
+// (earlier for a negative number), as a time server or summer time sets a device's clock.
+// --alarm raises an alarm (status word A) in each stream from AFTER seconds into it for SECONDS
+// seconds. Both may be given more than once; the seconds count the stream's frames at its
+// interval.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +54,16 @@ struct Options {
   bool offRowConfig = false;
   bool verbose = false;
   bool reports = false;
+  struct Step {
+    long seconds = 0;
+    long after = 0;
+  };
+  std::vector<Step> clockSteps;
+  struct Alarm {
+    long after = 0;
+    long seconds = 0;
+  };
+  std::vector<Alarm> alarms;
 };
 
 struct Clip {
@@ -57,6 +73,21 @@ struct Clip {
 };
 
 constexpr long kMaxSeconds = 86400;
+
+// "A<sep>B" as two whole numbers (the first may be negative when signed is true).
+bool ParsePair(const std::string& text, char sep, bool firstSigned, long& a, long& b) {
+  const std::size_t at = text.find(sep, 1);
+  if (at == std::string::npos || at + 1 >= text.size())
+    return false;
+  char* end = nullptr;
+  const std::string first = text.substr(0, at);
+  const std::string second = text.substr(at + 1);
+  a = std::strtol(first.c_str(), &end, 10);
+  if (*end != '\0' || first.empty() || (!firstSigned && a < 0))
+    return false;
+  b = std::strtol(second.c_str(), &end, 10);
+  return *end == '\0' && b >= 0 && a > -kMaxSeconds && a < kMaxSeconds && b <= kMaxSeconds;
+}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -82,6 +113,16 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.reports = true;
     } else if (arg == "--seconds" && hasValue) {
       o.seconds = std::atol(argv[++i]);
+    } else if (arg == "--clock-step" && hasValue) {
+      Options::Step step;
+      if (!ParsePair(argv[++i], '@', true, step.seconds, step.after))
+        return false;
+      o.clockSteps.push_back(step);
+    } else if (arg == "--alarm" && hasValue) {
+      Options::Alarm alarm;
+      if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
+        return false;
+      o.alarms.push_back(alarm);
     } else {
       return false;
     }
@@ -106,7 +147,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: vsim [--jpeg] [--clip FILE --width W --height H] [--level N] "
-        "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports]\n",
+        "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
+        "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...\n",
         kMaxSeconds);
     return 2;
   }
@@ -134,6 +176,17 @@ int main(int argc, char** argv) {
   const auto frameMs = static_cast<long>(o.intervalMs > 0 ? o.intervalMs : 1);
   const auto shortest = static_cast<long>(std::min(mpeg4Frames.size(), jpegFrames.size()));
   stream.SetLoops(static_cast<std::uint32_t>(o.seconds * 1000 / frameMs / shortest + 1));
+  const auto frameAt = [frameMs](long seconds) {
+    return static_cast<std::uint32_t>(seconds * 1000 / frameMs);
+  };
+  std::vector<fakes::ClockStep> steps;
+  for (const Options::Step& step : o.clockSteps)
+    steps.push_back({frameAt(step.after), static_cast<std::int64_t>(step.seconds) * 90000});
+  stream.SetClockSteps(steps);
+  std::vector<fakes::FrameSpan> alarms;
+  for (const Options::Alarm& alarm : o.alarms)
+    alarms.push_back({frameAt(alarm.after), frameAt(alarm.after + alarm.seconds)});
+  stream.SetAlarmSpans(alarms);
 
   fakes::FakeVideoServer web(life);
   // The records and the stream reply agree with what is served: the clips' sizes, the address

@@ -1,9 +1,13 @@
 #include "media/record/record_sink.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
+
+#include "platform/file_descriptor.h"
 
 namespace {
 
@@ -13,21 +17,7 @@ class FileSink final : public IRecordSink {
   ~FileSink() override { Close(); }
 
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      if (m_fd < 0) {
-        return false;
-      }
-      const ssize_t n = ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return false;
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-      offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return m_fd >= 0 && platform::WriteAllAt(m_fd, offset, bytes);
   }
 
   bool Truncate(std::uint64_t size) override {
@@ -56,6 +46,10 @@ std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* erro
       *error = errno;
     }
     return nullptr;
+  }
+  // Taken before the header is written: a finishing step that sees the file under its own lock
+  // sees no bytes yet, and leaves it.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   return std::make_unique<FileSink>(fd);
 }
@@ -94,6 +88,20 @@ bool RemoveRecordFile(const std::string& path, int* error) {
     *error = errno;
   }
   return false;
+}
+
+int RecordFolderError(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    return errno;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return ENOTDIR;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 std::uint64_t FreeDiskBytes(const std::string& path) {

@@ -17,7 +17,9 @@ class IRecordSink {
 };
 
 // Creates a new file that did not exist (never truncates another recording). Null when it
-// exists already or cannot be created; *error receives errno.
+// exists already or cannot be created; *error receives errno. The file is locked (an exclusive
+// advisory lock) until its sink is closed or the process ends: the start-up step that finishes
+// records cut short leaves a file alone while another copy of the program writes it.
 std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* error = nullptr);
 
 // Creates path, or when a file of that name exists already (two records started within one
@@ -27,6 +29,10 @@ std::unique_ptr<IRecordSink> CreateUniqueRecordFile(const std::string& path, std
 
 // Removes the record file at path; false (errno in *error) when it cannot be removed.
 bool RemoveRecordFile(const std::string& path, int* error = nullptr);
+
+// 0 when record files can be created in folder as far as the system tells before trying: it is a
+// folder, and writable. Else the reason (errno: ENOENT, ENOTDIR, EROFS, EACCES, ...).
+int RecordFolderError(const std::string& folder);
 
 // Free bytes of the volume holding path (all free blocks, not a user's quota); 0 when unknown.
 std::uint64_t FreeDiskBytes(const std::string& path);

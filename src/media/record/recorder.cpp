@@ -1,5 +1,6 @@
 #include "media/record/recorder.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/trace.h"
@@ -55,6 +56,10 @@ RecorderEnvironment RecorderEnvironment::Defaults() {
   return env;
 }
 
+std::string RecordCreateFailedText(std::string_view text, const std::string& folder) {
+  return std::string(text) + "\n" + folder;
+}
+
 bool CheckDiskFreeSpace(const std::string& path, const RecorderEnvironment& env) {
   const std::uint64_t freeBytes = env.freeDiskBytes ? env.freeDiskBytes(path) : FreeDiskBytes(path);
   return (freeBytes >> 20) > (kMinFreeRecordBytes >> 20);
@@ -91,27 +96,58 @@ bool CRecorder::ExitThread(std::uint32_t timeoutMs) {
   return ended;
 }
 
-bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat) {
-  if (m_bFileOpen.load()) {
+bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool replacingFull,
+                         int* error) {
+  if (error != nullptr) {
+    *error = 0;
+  }
+  if (m_bFileOpen.load() && !replacingFull) {
     DebugPrint("OpenRecordFile: the previous record is still open\n");
     return false;
   }
+  const SystemTime now = m_env.localTime();
   const std::string name =
-      BuildRecordFileName(recordPath, m_kind, videoFormat, m_env.localTime(), m_env.sessionId());
+      BuildRecordFileName(recordPath, m_kind, videoFormat, now, m_env.sessionId());
   std::string used;
-  auto sink = CreateUniqueRecordFile(name, &used);
+  int createError = 0;
+  auto sink = CreateUniqueRecordFile(name, &used, &createError);
   if (!sink) {
-    DebugPrint("OpenRecordFile: %s cannot be created\n", name.c_str());
+    DebugPrint("OpenRecordFile: %s cannot be created (errno %d)\n", name.c_str(), createError);
+    if (error != nullptr) {
+      *error = createError;
+    }
     return false;
+  }
+  {
+    const std::lock_guard lock(m_toldLock);
+    m_strToldFolder.clear();
   }
   m_strRecordPath = recordPath;
   m_byVideoFormat = videoFormat;
   m_strFileName = used;
+  m_OpenTime = now;
+  m_dwOpenTick = m_env.tickCount();
   m_Writer.Start(std::move(sink));
   m_lastStatus = Vs4Status::kOk;
   m_bHeaderPending = true;
   m_bFileOpen = true;
   return true;
+}
+
+void CRecorder::TellCreateFailed(std::string_view text, const std::string& folder, int error) {
+  const std::string shown = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+  {
+    const std::lock_guard lock(m_toldLock);
+    if (m_strToldFolder == shown) {
+      return;
+    }
+    m_strToldFolder = shown;
+  }
+  DebugPrint("%s: no record file can be created in %s (errno %d)\n", ThreadName(m_kind),
+             shown.c_str(), error);
+  if (m_env.showMessage) {
+    m_env.showMessage(RecordCreateFailedText(text, shown));
+  }
 }
 
 bool CRecorder::StopRecord() {
@@ -142,20 +178,39 @@ bool CRecorder::StopRecord() {
 
 void CRecorder::TakeStoredFrame(const CSystemBuffer& ring) {
   {
-    std::lock_guard lock(m_headerMutex);
-    if (m_Header.byResolution == kVs4ResolutionPending) {
-      const std::size_t newest = ring.NewestSlot();
-      const Vs4FrameDescriptor& d = ring.Descriptor(newest);
-      m_Header = Vs4FileHeader{};
-      m_Header.byAvOption = m_env.avOption ? m_env.avOption() : 0;
-      m_Header.abyServerAddress =
-          ServerAddressBytes(m_env.serverAddress ? m_env.serverAddress() : std::string());
-      m_Header.byResolution = d.byResolution;
-      m_Header.FirstFrameTime = d.StoreTime;
-      m_Header.dwFormatTag = d.dwFormatTag;
+    const std::lock_guard lock(m_headerMutex);
+    if (m_bRecording.load() != 0) {
+      if (m_Header.byResolution == kVs4ResolutionPending) {
+        FillHeader(ring.Descriptor(ring.NewestSlot()));
+      }
+      m_StartSem.Release();
+      return;
     }
   }
-  m_StartSem.Release();
+  m_FreeSem.Release();
+}
+
+void CRecorder::FillHeader(const Vs4FrameDescriptor& d) {
+  m_Header = Vs4FileHeader{};
+  m_Header.byAvOption = m_env.avOption ? m_env.avOption() : 0;
+  m_Header.abyServerAddress =
+      ServerAddressBytes(m_env.serverAddress ? m_env.serverAddress() : std::string());
+  m_Header.byResolution = d.byResolution;
+  m_Header.FirstFrameTime = d.StoreTime;
+  m_Header.dwFormatTag = d.dwFormatTag;
+}
+
+void CRecorder::BeginRecord(RecorderState state) {
+  m_state = state;
+  const std::lock_guard lock(m_headerMutex);
+  m_bRecording = 1;
+}
+
+void CRecorder::LeaveRecording() {
+  const std::lock_guard lock(m_headerMutex);
+  m_bRecording = 0;
+  // Handed over after the pass looked for it: not this record's any more.
+  m_StartSem.Wait(0);
 }
 
 bool CRecorder::WaitForStart(const platform::StopToken& stop) {
@@ -169,10 +224,6 @@ bool CRecorder::WaitForStart(const platform::StopToken& stop) {
 
 RecorderState CRecorder::StartState() {
   return RecorderState::kPreRecord;
-}
-
-void CRecorder::OnFrameLimit() {
-  m_InterruptEvent.Set();
 }
 
 void CRecorder::WriteSlot(std::size_t slot, bool first) {
@@ -226,31 +277,67 @@ void CRecorder::PreRecord() {
   }
 }
 
-void CRecorder::Finish() {
+void CRecorder::Finish(bool goesOn) {
+  LeaveRecording();
   Vs4FileHeader header;
+  std::uint32_t endSecond = m_env.tickCount() / 1000;
   {
-    std::lock_guard lock(m_headerMutex);
+    const std::lock_guard lock(m_headerMutex);
+    if (m_Header.byResolution == kVs4ResolutionPending) {
+      // No frame came (an alarm over before its first frame): the header tells the session's
+      // picture as the ring last held it and when the record began.
+      const CSystemBuffer* ring = m_env.ring;
+      const Vs4FrameDescriptor* newest =
+          ring != nullptr && ring->IsAllocated() ? &ring->Descriptor(ring->NewestSlot()) : nullptr;
+      if (newest != nullptr && newest->dwFormatTag == FormatTag(m_byVideoFormat)) {
+        FillHeader(*newest);
+      } else {
+        FillHeader(Vs4FrameDescriptor{.dwFormatTag = FormatTag(m_byVideoFormat)});
+      }
+      m_Header.FirstFrameTime = m_OpenTime;
+    }
+    if (m_bHeaderPending) {
+      m_Header.dwStartSecond = m_dwOpenTick / 1000;
+    }
     header = m_Header;
   }
   header.byRecordKind = static_cast<std::uint8_t>(m_kind);
-  const Vs4Status status = m_Writer.Finish(header, m_env.tickCount() / 1000);
+  endSecond = std::max(endSecond, header.dwStartSecond);
+  const Vs4Status status = m_Writer.Finish(header, endSecond);
   if (status != Vs4Status::kOk && m_lastStatus.load() == Vs4Status::kOk) {
     m_lastStatus = status;
   }
-  if (m_Writer.FramesKept() == 0) {
+  if (m_Writer.FramesKept() == 0 && m_kind != RecordKind::kAlarm) {
     RemoveEmptyFile();
   }
   m_filesFinished.fetch_add(1);
-  AfterFinish();
+  AfterFinish(goesOn);
   {
-    std::lock_guard lock(m_headerMutex);
+    const std::lock_guard lock(m_headerMutex);
     m_Header.byResolution = kVs4ResolutionPending;
   }
-  m_bRecording = 0;
   m_state = RecorderState::kIdle;
+  if (goesOn) {
+    return;  // the file stays open for the next one
+  }
   m_bFileOpen = false;
   m_StopDoneEvent.Set();
   AfterClose();
+}
+
+bool CRecorder::OpenNextFile() {
+  std::string path = m_strRecordPath;
+  int error = 0;
+  if (OpenFile(path, m_byVideoFormat, true, &error)) {
+    return true;
+  }
+  TellCreateFailed(
+      m_kind == RecordKind::kSchedule ? kScheduleCreateFailedText : kUserCreateFailedText, path,
+      error);
+  m_bFileOpen = false;
+  m_StopDoneEvent.Set();
+  AfterClose();
+  return false;
 }
 
 // A record that ends before its first frame (stopped at once, no key frame in the ring yet, a
@@ -266,16 +353,19 @@ void CRecorder::RemoveEmptyFile() {
 }
 
 std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
+  bool nextFile = false;  // the last file filled up and the record goes on in the next one
   for (;;) {
-    if (!WaitForStart(stop)) {
-      return 0;
+    if (!nextFile) {
+      if (!WaitForStart(stop)) {
+        return 0;
+      }
+      if (!m_bFileOpen.load()) {
+        continue;  // nothing to record into
+      }
+      BeginRecord(StartState());
     }
-    if (!m_bFileOpen.load()) {
-      continue;  // nothing to record into
-    }
-    m_state = StartState();
+    nextFile = false;
     for (bool finished = false; !finished;) {
-      m_bRecording = 1;
       platform::Waitable* ends = m_env.endOfStreams;
       const std::uint32_t got =
           ends != nullptr
@@ -294,7 +384,7 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
           if (gotFrame && m_state.load() == RecorderState::kRecording && !m_bHeaderPending) {
             WriteSlot(m_env.ring->NewestSlot(), false);
           }
-          m_bRecording = 0;
+          LeaveRecording();
           m_FreeSem.Release();
           break;
         }
@@ -320,7 +410,10 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
       if (m_state.load() != RecorderState::kStop && m_bHeaderPending) {
         Vs4FileHeader header;
         {
-          std::lock_guard lock(m_headerMutex);
+          const std::lock_guard lock(m_headerMutex);
+          if (m_Header.byResolution == kVs4ResolutionPending) {
+            FillHeader(m_env.ring->Descriptor(m_env.ring->NewestSlot()));
+          }
           m_Header.byRecordKind = static_cast<std::uint8_t>(m_kind);
           m_Header.dwStartSecond = m_Header.dwEndSecond = m_env.tickCount() / 1000;
           header = m_Header;
@@ -349,32 +442,48 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
       if (stopAfterPass) {
         m_state = RecorderState::kStop;
       }
+      bool goesOn = false;
       if (m_state.load() == RecorderState::kRecording && m_Writer.FrameCount() >= kVs4MaxFrames) {
-        OnFrameLimit();
+        // The file is full. It is finished in this pass, and a record that goes on has its next
+        // file before the compose thread hands over another frame: none is left out between
+        // the two files.
+        goesOn = GoesOnInNextFile();
+        if (goesOn) {
+          DebugPrint("Continue Record!!\n");
+        }
+        m_state = RecorderState::kStop;
       }
       if (m_state.load() == RecorderState::kStop) {
-        Finish();
+        Finish(goesOn);
+        nextFile = goesOn && OpenNextFile();
+        if (nextFile) {
+          // Before the ring is given back: the next frame stored is handed to the new file.
+          BeginRecord(StartState());
+        }
         finished = true;
       }
       m_FreeSem.Release();
-    }
-    if (m_bContinue) {
-      m_bContinue = false;
-      auto* user = static_cast<CUserRecord*>(this);
-      std::string path = m_strRecordPath;
-      user->OpenRecordFile(path, m_byVideoFormat);
     }
   }
 }
 
 bool CAlarmRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat) {
+  // A folder no file can be created in is told as such, not as a disk too full.
+  if (const int error = RecordFolderError(path); error != 0) {
+    TellCreateFailed(kAlarmCreateFailedText, path, error);
+    return false;
+  }
   if (!CheckDiskFreeSpace(path, m_env)) {
     if (m_env.showMessage) {
       m_env.showMessage(kDiskFullText);
     }
     return false;
   }
-  if (!OpenFile(path, videoFormat)) {
+  int error = 0;
+  if (!OpenFile(path, videoFormat, false, &error)) {
+    if (error != 0) {
+      TellCreateFailed(kAlarmCreateFailedText, path, error);
+    }
     return false;
   }
   m_StartEvent.Set();
@@ -387,14 +496,14 @@ void CAlarmRecord::CountStoredFrame() {
   }
 }
 
-void CAlarmRecord::AfterFinish() {
+void CAlarmRecord::AfterFinish(bool /*goesOn*/) {
   if (m_env.onAlarmRecordFinished) {
     m_env.onAlarmRecordFinished(m_Writer.FramesKept());
   }
 }
 
-bool CUserRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat) {
-  if (!OpenFile(path, videoFormat)) {
+bool CUserRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat, int* error) {
+  if (!OpenFile(path, videoFormat, false, error)) {
     return false;
   }
   m_StartEvent.Set();
@@ -417,16 +526,12 @@ RecorderState CUserRecord::StartState() {
   return RecorderState::kPreRecord;
 }
 
-void CUserRecord::OnFrameLimit() {
-  DebugPrint("Continue Record!!\n");
-  m_bContinue = true;
-  m_InterruptEvent.Set();
+bool CUserRecord::GoesOnInNextFile() {
+  return true;
 }
 
-void CUserRecord::AfterFinish() {}
-
 void CUserRecord::AfterClose() {
-  if (!m_bContinue && m_env.onUserRecordClosed) {
+  if (m_env.onUserRecordClosed) {
     m_env.onUserRecordClosed();
   }
 }
@@ -440,8 +545,9 @@ void CSchRecord::SetSchedule(const std::array<ScheduleEntry, 10>& entries, std::
 bool CSchRecord::WaitForStart(const platform::StopToken& stop) {
   for (;;) {
     platform::Waitable* ends = m_env.endOfStreams;
-    const std::uint32_t got = ends != nullptr ? platform::WaitAny({ends, &stop.StopEvent()}, 1000)
-                                              : platform::WaitAny({&stop.StopEvent()}, 1000);
+    platform::IClock& clock = m_env.clock != nullptr ? *m_env.clock : platform::RealClock();
+    const std::uint32_t got = ends != nullptr ? clock.WaitAny({ends, &stop.StopEvent()}, 1000)
+                                              : clock.WaitAny({&stop.StopEvent()}, 1000);
     if (got != platform::kWaitTimeout) {
       return false;
     }
@@ -461,14 +567,16 @@ bool CSchRecord::WaitForStart(const platform::StopToken& stop) {
     if (path.empty()) {
       continue;
     }
-    if (!OpenFile(path, m_byVideoFormat)) {
-      if (m_env.showMessage) {
-        m_env.showMessage(kScheduleCreateFailedText);
+    int error = 0;
+    if (!OpenFile(path, m_byVideoFormat, false, &error)) {
+      // Told once; the next polls try again, so the window is recorded once the folder can be
+      // written.
+      if (error != 0) {
+        TellCreateFailed(kScheduleCreateFailedText, path, error);
       }
-      return false;
+      continue;
     }
     m_windowEnd = end;
-    m_bRecording = 1;
     return true;
   }
 }

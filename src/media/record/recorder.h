@@ -6,8 +6,14 @@
 //
 // Sound behaviour: a failed write finishes the record with a status (the file stays valid); a
 // stop that does not complete in time reports false; a new record never opens while a file is
-// still open; two records started within one second get distinct files; a record that ends
-// with no frame leaves no file (an empty file would read back as a record).
+// still open; two records started within one second get distinct files; a user or schedule
+// record that ends with no frame leaves no file (an empty file would read back as a record),
+// while an alarm record of no frame keeps its 80-byte file, since the alarm happened and its
+// list names the file; a record file is locked while it is written (the start-up step that
+// finishes records cut short leaves it alone); the user and schedule records go on in their
+// next file within the pass that filled the last one, so no frame falls between the two; a
+// record folder where no file can be created is told once until a record opens again, and the
+// recorders stay ready for the next start.
 #pragma once
 
 #include <array>
@@ -23,6 +29,7 @@
 #include "media/record/vs4_format.h"
 #include "media/record/vs4_writer.h"
 #include "media/record_buffer.h"
+#include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 
@@ -30,6 +37,12 @@ inline constexpr std::uint64_t kMinFreeRecordBytes = 100ull << 20;
 inline constexpr std::uint32_t kStopRecordWaitMs = 500;
 inline constexpr const char* kDiskFullText = "The size of disk is not enough for record data";
 inline constexpr const char* kScheduleCreateFailedText = "Create schedule record file is failed";
+inline constexpr const char* kAlarmCreateFailedText = "Create alarm record file is failed";
+inline constexpr const char* kUserCreateFailedText = "Create record file is failed";
+
+// The text telling that a record file could not be created: the recorder's text, then the folder
+// on a line of its own.
+std::string RecordCreateFailedText(std::string_view text, const std::string& folder);
 
 // What the recorders take from the rest of the program. Defaults use the real clock, disk and
 // message box; tests replace them.
@@ -39,6 +52,8 @@ struct RecorderEnvironment {
   std::function<std::uint32_t()> tickCount;
   std::function<SystemTime()> localTime;
   std::function<std::int64_t()> nowSeconds;  // for the schedule windows
+  // The schedule's once-a-second poll waits on it; the real clock when null.
+  platform::IClock* clock = nullptr;
   std::function<std::string()> sessionId;
   std::function<std::string()> serverAddress;
   std::function<std::uint8_t()> avOption;
@@ -88,6 +103,8 @@ class CRecorder : public IRecordBufferReader {
   // IRecordBufferReader
   platform::Semaphore& FreeSem() override { return m_FreeSem; }
   bool IsRecording() override { return m_bRecording.load() != 0; }
+  // Fills a header still to be filled and hands the frame to the thread; a record that ended
+  // since the caller asked IsRecording takes no frame, and FreeSem is given back here.
   void TakeStoredFrame(const CSystemBuffer& ring) override;
 
   bool HasOpenFile() const { return m_bFileOpen.load(); }
@@ -103,23 +120,39 @@ class CRecorder : public IRecordBufferReader {
 
  protected:
   // Creates the file for a new record under the kind's name; false when a file is still open
-  // or the file cannot be created.
-  bool OpenFile(std::string& recordPath, std::uint8_t videoFormat);
+  // (unless it is the full file the next one replaces) or the file cannot be created, with the
+  // reason in *error (errno; 0 for a file still open).
+  bool OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool replacingFull = false,
+                int* error = nullptr);
+  // Tells, once until a record opens again, that no record file could be created in folder.
+  void TellCreateFailed(std::string_view text, const std::string& folder, int error);
   virtual bool WaitForStart(const platform::StopToken& stop);
   virtual RecorderState StartState();
-  virtual void OnFrameLimit();
-  virtual void AfterFinish() {}
+  // At the frame limit: whether the record goes on in a next file (else it ends).
+  virtual bool GoesOnInNextFile() { return false; }
+  // After a file is finished; goesOn when the record continues in a next file.
+  virtual void AfterFinish(bool /*goesOn*/) {}
   // After the file is closed and the recorder is idle again.
   virtual void AfterClose() {}
   virtual bool WindowPassed() { return false; }
   std::uint32_t ThreadBody(const platform::StopToken& stop);
+  void BeginRecord(RecorderState state);
+  // The record takes no more frames: a frame handed over meanwhile is dropped (the pass gives
+  // its FreeSem back).
+  void LeaveRecording();
+  // Fills the header from the descriptor of the frame the record starts at. With the lock.
+  void FillHeader(const Vs4FrameDescriptor& descriptor);
   void PreRecord();
-  void Finish();
+  // Finishes the file; with goesOn the record continues in a next file opened at once.
+  void Finish(bool goesOn = false);
+  // Opens the next file of a record that filled its file; false when it cannot be created.
+  bool OpenNextFile();
   void RemoveEmptyFile();
   void WriteSlot(std::size_t slot, bool first);
 
   RecordKind m_kind;
   RecorderEnvironment m_env;
+  // Guards the header and the recording flag's changes against the hand-over of a frame.
   std::mutex m_headerMutex;
   Vs4FileHeader m_Header;
   CVs4Writer m_Writer;
@@ -138,10 +171,17 @@ class CRecorder : public IRecordBufferReader {
   std::atomic<Vs4Status> m_lastStatus{Vs4Status::kOk};
   std::atomic<std::uint32_t> m_filesFinished{0};
   bool m_bHeaderPending = true;
-  bool m_bContinue = false;
   std::uint8_t m_byVideoFormat = 4;
   std::string m_strRecordPath;
   std::string m_strFileName;
+  // When the open record's file was created: the header of a record that ends before its first
+  // frame holds these.
+  SystemTime m_OpenTime{};
+  std::uint32_t m_dwOpenTick = 0;
+  // The folder where creating a record file failed last, told already; empty once a record
+  // opened again.
+  std::mutex m_toldLock;
+  std::string m_strToldFolder;
 };
 
 class CAlarmRecord final : public CRecorder {
@@ -156,8 +196,7 @@ class CAlarmRecord final : public CRecorder {
   std::uint16_t FillCount() const { return m_wFillCount.load(); }
 
  private:
-  void OnFrameLimit() override { m_InterruptEvent.Set(); }
-  void AfterFinish() override;
+  void AfterFinish(bool goesOn) override;
   std::atomic<std::uint16_t> m_wFillCount{0};
 };
 
@@ -166,14 +205,15 @@ class CUserRecord final : public CRecorder {
   explicit CUserRecord(RecorderEnvironment env = RecorderEnvironment::Defaults())
       : CRecorder(RecordKind::kUser, std::move(env)) {}
   ~CUserRecord() override { ExitThread(5000); }
-  bool OpenRecordFile(std::string& path, std::uint8_t videoFormat);
+  // A new record file; false when a file is still open or none can be created (errno in
+  // *error; 0 for a file still open).
+  bool OpenRecordFile(std::string& path, std::uint8_t videoFormat, int* error = nullptr);
   // After a re-login: continue the open file without pre-record. False without an open file.
   bool Interrupt();
 
  private:
   RecorderState StartState() override;
-  void OnFrameLimit() override;
-  void AfterFinish() override;
+  bool GoesOnInNextFile() override;
   void AfterClose() override;
 };
 
@@ -192,8 +232,13 @@ class CSchRecord final : public CRecorder {
 
  private:
   bool WaitForStart(const platform::StopToken& stop) override;
-  void OnFrameLimit() override { m_InterruptEvent.Set(); }
-  void AfterFinish() override { m_windowEnd = 0; }
+  // While the window lasts.
+  bool GoesOnInNextFile() override { return !WindowPassed(); }
+  void AfterFinish(bool goesOn) override {
+    if (!goesOn) {
+      m_windowEnd = 0;
+    }
+  }
   bool WindowPassed() override;
   std::mutex m_scheduleMutex;
   std::array<ScheduleEntry, 10> m_entries{};

@@ -1,8 +1,12 @@
 #include "media/record/vs4_format.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/utility.h"
+#include "codec/context/mpeg4_decoder_context.h"
+#include "codec/context/stream_scanners.h"
+#include "media/compose.h"
 
 namespace {
 
@@ -271,29 +275,212 @@ std::optional<Vs4File> ReadVs4(std::span<const std::uint8_t> bytes, Vs4ReadError
   return file;
 }
 
+std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t> frame) {
+  if (frame.size() < 4 || frame[0] != 0 || frame[1] != 0 || frame[2] != 1) {
+    return std::nullopt;
+  }
+  const std::uint8_t high = frame[3] >> 4;
+  Vs4FrameBytesInfo info;
+  switch (high) {
+    case 0xC:
+      info.kind = kFrameKindAudio;
+      break;
+    case 0xD:
+      info.kind = kFrameKindJpeg;
+      info.video = true;
+      break;
+    case 0xE:
+      info.kind = 2;  // a P-VOP unless the VOP header says otherwise
+      info.video = true;
+      break;
+    default:
+      return std::nullopt;
+  }
+  // An MPEG-4 picture is scanned up to its VOP header; a JPEG picture or a sound block only in
+  // the frame's header, as the compose thread scans them.
+  const std::size_t scanned =
+      high == 0xE ? frame.size() : std::min(frame.size(), PayloadOffset(high));
+  std::uint32_t pts = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t vopType = 0;
+  const std::uint32_t found = ScanMpegStream(frame.data(), static_cast<std::int32_t>(scanned), &pts,
+                                             &width, &height, nullptr, &vopType);
+  if ((found & kScanFoundTimeStamp) != 0) {
+    info.pts = pts;
+  }
+  if (high == 0xE && (found & kScanFoundVopType) != 0 && vopType != 0) {
+    info.kind = vopType;
+  }
+  return info;
+}
+
+bool IsRecordingHeader(const Vs4FileHeader& h) {
+  return h.dwFrameCount == 0 && h.dwStartSecond == h.dwEndSecond && h.byRecordKind >= 1 &&
+         h.byRecordKind <= 3 && h.byResolution <= 5 &&
+         (h.dwFormatTag == kVs4FormatJpeg || h.dwFormatTag == kVs4FormatMpeg4);
+}
+
+Vs4WholeFrames ScanWholeFrames(const Vs4FileHeader& header, std::uint64_t fileBytes,
+                               const Vs4ReadAt& read) {
+  Vs4WholeFrames whole;
+  // The frame's first bytes tell its kind: its header and, for MPEG-4, the VOP header behind
+  // the stream headers of a key frame.
+  constexpr std::size_t kKindBytes = 512;
+  std::array<std::uint8_t, kVs4DescriptorBytes> head{};
+  std::vector<std::uint8_t> start(kKindBytes);
+  std::uint64_t at = kVs4HeaderBytes;
+  while (whole.index.size() < kVs4MaxFrames && fileBytes - at >= kVs4DescriptorBytes &&
+         read(at, head)) {
+    const Vs4FrameDescriptor d = Vs4FrameDescriptor::Parse(head);
+    const std::uint64_t body = at + kVs4DescriptorBytes;
+    if (d.dwNumber != whole.index.size() + 1 || d.dwFormatTag != header.dwFormatTag ||
+        d.dwLength > kVs4MaxFrameBytes || d.dwLength > fileBytes - body) {
+      break;
+    }
+    const std::size_t kindBytes = std::min<std::size_t>(d.dwLength, kKindBytes);
+    if (!read(body, std::span(start).first(kindBytes))) {
+      break;
+    }
+    const auto info = ReadFrameBytesInfo(std::span(start).first(kindBytes));
+    if (!info) {
+      break;  // not a frame of the stream
+    }
+    whole.index.push_back({whole.index.empty() ? 0u : static_cast<std::uint32_t>(at), info->kind});
+    whole.lastStoreTime = d.StoreTime;
+    at = body + d.dwLength;
+    whole.end = at;
+  }
+  return whole;
+}
+
+Vs4WholeFrames ScanWholeFrames(std::span<const std::uint8_t> file) {
+  if (file.size() < kVs4HeaderBytes) {
+    return {};
+  }
+  const Vs4FileHeader header = Vs4FileHeader::Parse(file.first<kVs4HeaderBytes>());
+  return ScanWholeFrames(
+      header, file.size(), [file](std::uint64_t offset, std::span<std::uint8_t> out) {
+        if (offset > file.size() || out.size() > file.size() - offset) {
+          return false;
+        }
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+        return true;
+      });
+}
+
+namespace {
+
+// Whether the header's seconds agree with the times its frames were filed at: from the frame
+// the header was filled at (its first-frame time) to the last frame, whole seconds of local
+// time on both sides.
+void CheckSeconds(const Vs4File& file, std::vector<Vs4Finding>& findings) {
+  const Vs4FileHeader& h = file.header;
+  if (h.dwEndSecond < h.dwStartSecond) {
+    findings.push_back({Vs4Fault::kSecondsBackwards, 0, h.dwEndSecond, h.dwStartSecond});
+    return;
+  }
+  const std::int64_t filed =
+      CalendarSeconds(file.frames.back().descriptor.StoreTime) - CalendarSeconds(h.FirstFrameTime);
+  const std::int64_t length = std::int64_t{h.dwEndSecond} - h.dwStartSecond;
+  if (filed < 0) {
+    return;  // the computer's clock was set back while recording: nothing to measure against
+  }
+  if (length + 2 < filed || length > filed + kVs4SecondsSlack) {
+    findings.push_back({Vs4Fault::kSecondsDisagree, 0, static_cast<std::uint32_t>(length),
+                        static_cast<std::uint32_t>(std::min<std::int64_t>(filed, UINT32_MAX))});
+  }
+}
+
+// Over the pairs of video frames whose interval is their stamps' step (within the millisecond
+// carried over), the intervals must add up to the stamps' span: intervals cut to whole
+// milliseconds make the record play fast. Steps the recorder gave another interval (the
+// device's clock stepping) are left out.
+void CheckIntervalSum(const Vs4File& file, std::vector<Vs4Finding>& findings) {
+  std::uint64_t intervals = 0;
+  std::uint64_t ticks = 0;
+  std::optional<std::uint32_t> previous;
+  for (const Vs4Frame& frame : file.frames) {
+    const auto info = ReadFrameBytesInfo(frame.bytes);
+    if (!info || !info->video) {
+      continue;
+    }
+    const std::uint32_t interval = frame.descriptor.dwInterval;
+    if (previous && info->pts && interval != kVs4NoPreviousFrame) {
+      const std::uint32_t step = *info->pts - *previous;
+      if (static_cast<std::int32_t>(step) >= 0 && interval + 1 >= step / 90 &&
+          interval <= step / 90 + 1) {
+        intervals += interval;
+        ticks += step;
+      }
+    }
+    previous = info->pts;
+  }
+  const std::uint64_t span = ticks / 90;
+  if (intervals + 2 < span) {
+    findings.push_back({Vs4Fault::kIntervalsShort, 0,
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(intervals, UINT32_MAX)),
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(span, UINT32_MAX))});
+  }
+}
+
+}  // namespace
+
 std::vector<Vs4Finding> CheckVs4Record(const Vs4File& file) {
   std::vector<Vs4Finding> findings;
   if (file.frames.empty()) {
     findings.push_back({Vs4Fault::kNoFrames, 0, 0});
+    return findings;
   }
+  CheckSeconds(file, findings);
+  CheckIntervalSum(file, findings);
+  std::optional<std::int64_t> previousFiled;
   for (std::size_t i = 0; i < file.frames.size(); ++i) {
-    const std::uint32_t interval = file.frames[i].descriptor.dwInterval;
-    if (interval > kVs4MaxInterval) {
-      findings.push_back(
-          {Vs4Fault::kImplausibleInterval, static_cast<std::uint32_t>(i + 1), interval});
+    const Vs4FrameDescriptor& d = file.frames[i].descriptor;
+    const auto number = static_cast<std::uint32_t>(i + 1);
+    if (d.dwInterval > kVs4MaxInterval) {
+      findings.push_back({Vs4Fault::kImplausibleInterval, number, d.dwInterval});
     }
+    const auto info = ReadFrameBytesInfo(file.frames[i].bytes);
+    const bool video = info ? info->video : d.dwInterval != 0;
+    if (!video) {
+      continue;
+    }
+    const std::int64_t filed = CalendarSeconds(d.StoreTime);
+    if (previousFiled && d.dwInterval != kVs4NoPreviousFrame && d.dwInterval <= kVs4MaxInterval &&
+        filed >= *previousFiled &&
+        d.dwInterval > (filed - *previousFiled) * 1000 + kVs4FilingMarginMs) {
+      findings.push_back(
+          {Vs4Fault::kUnexplainedInterval, number, d.dwInterval,
+           static_cast<std::uint32_t>(std::min<std::int64_t>(filed - *previousFiled, UINT32_MAX))});
+    }
+    previousFiled = filed;
   }
   return findings;
 }
 
 std::string Vs4FindingText(const Vs4Finding& finding) {
+  const auto n = [](std::uint32_t v) { return std::to_string(v); };
   switch (finding.fault) {
     case Vs4Fault::kNoFrames:
       return "no frames: an empty record";
     case Vs4Fault::kImplausibleInterval:
-      return "frame " + std::to_string(finding.frame) + ": interval " +
-             std::to_string(finding.value) + " ms is past the longest forward step of the time " +
-             "stamps (" + std::to_string(kVs4MaxInterval) + " ms): a step back taken as a wrap";
+      return "frame " + n(finding.frame) + ": interval " + n(finding.value) +
+             " ms is past the longest forward step of the time stamps (" + n(kVs4MaxInterval) +
+             " ms): a step back taken as a wrap";
+    case Vs4Fault::kSecondsBackwards:
+      return "seconds: the end second " + n(finding.value) + " is before the start second " +
+             n(finding.other);
+    case Vs4Fault::kSecondsDisagree:
+      return "seconds: the header's length is " + n(finding.value) +
+             " s, its frames were filed over " + n(finding.other) + " s";
+    case Vs4Fault::kUnexplainedInterval:
+      return "frame " + n(finding.frame) + ": interval " + n(finding.value) +
+             " ms, but it was filed " + n(finding.other) +
+             " s after the frame before: a step of the device's clock";
+    case Vs4Fault::kIntervalsShort:
+      return "intervals: they add up to " + n(finding.value) + " ms for " + n(finding.other) +
+             " ms of time stamps: the record plays fast";
   }
   return "?";
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@ inline constexpr std::size_t kVs4IndexEntryBytes = 8;
 inline constexpr std::size_t kVs4TrailerBytes = 4;
 inline constexpr std::uint32_t kVs4MaxFrames = 18000;
 inline constexpr std::uint32_t kVs4IndexCapacity = 20000;
+// The longest frame a record holds: one slot of the pre-record ring.
+inline constexpr std::uint32_t kVs4MaxFrameBytes = 102400;
 inline constexpr std::uint32_t kVs4FormatJpeg = 0x01234567;
 inline constexpr std::uint32_t kVs4FormatMpeg4 = 0x89ABCDEF;
 inline constexpr std::uint8_t kVs4ResolutionPending = 255;
@@ -116,20 +119,66 @@ const char* Vs4ReadErrorName(Vs4ReadError error);
 // end, every entry's offset matching its frame. Bounded by the bytes given.
 std::optional<Vs4File> ReadVs4(std::span<const std::uint8_t> bytes, Vs4ReadError* error = nullptr);
 
-// What makes a record file that reads back still not a good record.
+// The frame kind (as the ring files it and the index holds it) and the 90 kHz time stamp of a
+// frame, from its own bytes: audio (stream id 0xC.) 0, JPEG (0xD.) 3, MPEG-4 (0xE.) the VOP
+// coding type + 1 (a P-VOP, 2, when the type cannot be read). Only the frame's header is read
+// for a stamp of audio and JPEG, whose data may hold bytes that look like one. Nothing for a
+// frame that is none of these.
+struct Vs4FrameBytesInfo {
+  std::uint32_t kind = 0;
+  std::optional<std::uint32_t> pts;
+  bool video = false;
+};
+std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t> frame);
+
+// Whether a header is one a recorder writes at the start of a record and leaves so until the
+// record is finished: frame count 0, equal start and end seconds, a record kind of 1 to 3, a
+// known format tag, a resolution code of 0 to 5. A file of 80 bytes or more whose header is
+// this and that does not read back as a record is a record cut short, not a damaged one.
+bool IsRecordingHeader(const Vs4FileHeader& header);
+
+// What a record file cut short still holds: its whole frames, each descriptor numbered in
+// order, of the header's format, no longer than a frame can be, with all its bytes there. The
+// walk ends at the first frame that is not whole (a frame cut short, or bytes that are not one).
+struct Vs4WholeFrames {
+  std::vector<Vs4IndexEntry> index;     // one entry per whole frame, as a finished file holds them
+  std::uint64_t end = kVs4HeaderBytes;  // where the last whole frame ends
+  SystemTime lastStoreTime{};           // of the last whole frame
+};
+// Reads `out.size()` bytes at `offset`; false when they are not all there.
+using Vs4ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+Vs4WholeFrames ScanWholeFrames(const Vs4FileHeader& header, std::uint64_t fileBytes,
+                               const Vs4ReadAt& read);
+Vs4WholeFrames ScanWholeFrames(std::span<const std::uint8_t> file);
+
+// What makes a record file that reads back still not a good record: what a player needs.
 enum class Vs4Fault {
   kNoFrames,             // an empty record (the 80 bytes of a record stopped before any frame)
   kImplausibleInterval,  // a frame's interval beyond kVs4MaxInterval
+  kSecondsBackwards,     // the header's end second before its start second
+  kSecondsDisagree,      // the header's length (end - start) not that of its frames' times
+  kUnexplainedInterval,  // an interval far longer than the time between the frames' filing
+  kIntervalsShort,       // the intervals add up to less than the span of the frames' stamps
 };
 
 struct Vs4Finding {
   Vs4Fault fault = Vs4Fault::kNoFrames;
   std::uint32_t frame = 0;  // the frame's number in the file (1 for the first); 0 for the file
-  std::uint32_t value = 0;  // the interval found
+  std::uint32_t value = 0;  // the interval, the header's length (s), the intervals' sum (ms)
+  std::uint32_t other = 0;  // what it is measured against: seconds, ms of stamps
   friend bool operator==(const Vs4Finding&, const Vs4Finding&) = default;
 };
 
-// The faults of a record file that reads back, in frame order; none for a good record.
+// How far the header's length may lie beyond its frames' times: a record goes on a while after
+// its last frame (a lost connection is seen after several seconds; a schedule record ends
+// within 31 frames of its window's end).
+inline constexpr std::uint32_t kVs4SecondsSlack = 60;
+// How much longer than the time between two video frames' filing (local time, whole seconds)
+// the interval of the second may be: the margin of a burst and the seconds' rounding.
+inline constexpr std::uint32_t kVs4FilingMarginMs = 3000;
+
+// The faults of a record file that reads back, file-wide ones first, then by frame; none for a
+// good record.
 std::vector<Vs4Finding> CheckVs4Record(const Vs4File& file);
 // One line naming the fault and the values that make it one.
 std::string Vs4FindingText(const Vs4Finding& finding);

@@ -2,12 +2,15 @@
 // and snapshot commands. The waits of DISCONNECT, AV SWITCH and the reconnect pause run on the
 // window's worker (connection_waits.h); their outcome is applied here on the GUI thread.
 
+#include <cstring>
+
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
 #include "app/main_window_state.h"
 #include "app/trace.h"
 #include "media/frame_header.h"
+#include "media/record/record_sink.h"
 #include "media/record/recorder.h"
 #include "net/rs485_command.h"
 #include "platform/message_box.h"
@@ -272,7 +275,22 @@ void CKavelinDlg::OnRecord() {
   if (!recording && !RequireSession())
     return;
   std::string path = app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath);
+  // A folder where no file can be created is told as such, naming it, before the free space
+  // (a folder missing on a read-only mount has no free space to measure, and a small read-only
+  // mount has too little, but neither is the reason); RECORD stays off, and the next press
+  // tries again.
+  const auto notCreated = [&path](int error) {
+    app::TraceLine("CKavelinDlg::OnRecord : the record file could not be created in " + path +
+                   " (" + std::strerror(error) + ") \n");
+    platform::ShowMessageBox(RecordCreateFailedText(
+        kUserCreateFailedText, path.empty() || path.back() != '/' ? path + '/' : path));
+  };
   if (!recording) {
+    if (const int error = RecordFolderError(path); error != 0) {
+      notCreated(error);
+      RefreshRecordButton();
+      return;
+    }
     RecorderEnvironment disk;
     disk.freeDiskBytes = [](const std::string& folder) -> std::uint64_t {
       return ui::DiskSpace().FreeBytes(QString::fromStdString(folder)).value_or(0);
@@ -283,8 +301,13 @@ void CKavelinDlg::OnRecord() {
     }
   }
   if (!recording) {
-    if (!recorder.OpenRecordFile(path, app.m_byVideoFormat.load()))
-      app::TraceLine("CKavelinDlg::OnRecord : the record file could not be opened \n");
+    int error = 0;
+    if (!recorder.OpenRecordFile(path, app.m_byVideoFormat.load(), &error)) {
+      if (error != 0)
+        notCreated(error);
+      else
+        app::TraceLine("CKavelinDlg::OnRecord : the record file could not be opened \n");
+    }
   } else if (!recorder.StopRecord()) {
     app::TraceLine("CKavelinDlg::OnRecord : the record did not finish in time \n");
   }

@@ -19,6 +19,7 @@
 #include "app/trace.h"
 #include "app/utility.h"
 #include "media/frame_header.h"
+#include "platform/message_box.h"
 #include "prim/resize/prim_resize.h"
 #include "ui/config/motion/motion_detection_dlg.h"
 #include "ui/main/kavelin_dlg.h"
@@ -96,8 +97,18 @@ bool CKavelinDlg::PaintWindowFrame(std::uint8_t* picture, int width, int height)
         const std::lock_guard text(app.m_SettingINI.m_TextLock);
         folder = app.m_SettingINI.m_strSnapshotPath;
       }
-      if (MakeSnapshotFileName(folder, frame, width, height, kSnapshotBitmap) == 0)
+      int error = 0;
+      if (MakeSnapshotFileName(folder, frame, width, height, kSnapshotBitmap,
+                               platform::GetLocalTime(), nullptr, &error) == 0) {
         DebugPrint("Snapshot is error \n");
+        if (error != 0) {
+          // No file could be created there: told, naming the folder (the box is shown on the
+          // GUI thread; this thread goes on painting).
+          app::TraceLine("CKavelinDlg::ShowImage : the snapshot file could not be created in " +
+                         folder + " (" + std::strerror(error) + ") \n");
+          platform::ShowMessageBox(SnapshotCreateFailedText(folder));
+        }
+      }
     }
     app.m_bSnapshotRequest = 0;
   }
