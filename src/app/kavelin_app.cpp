@@ -11,6 +11,7 @@
 #include "app/engine_threads.h"
 #include "app/kernel_threads.h"
 #include "app/login_pass.h"
+#include "app/relogin_thread.h"
 #include "app/trace.h"
 #include "app/utility.h"
 #include "codec/context/mpeg4_decoder_context.h"
@@ -149,9 +150,22 @@ bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t
   return true;
 }
 
+bool WindowShowsSize(std::uint16_t width, std::uint16_t height) {
+  const StreamLayout layout = ClassifyStreamSize(width, height);
+  return layout.width == width && layout.height == height;
+}
+
 bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, std::uint16_t width,
                         std::uint16_t height) {
-  return !AsksForVideo(avSwitchOption) || StreamSizeFits(videoFormat, width, height);
+  if (!AsksForVideo(avSwitchOption)) {
+    return true;
+  }
+  if (!StreamSizeFits(videoFormat, width, height)) {
+    return false;
+  }
+  const bool jpegSizeUnknown = videoFormat == 0 && width == 0 && height == 0;
+  return (videoFormat != 0 && videoFormat != 4) || jpegSizeUnknown ||
+         WindowShowsSize(width, height);
 }
 
 std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height) {
@@ -478,9 +492,10 @@ int CKavelinApp::InitLoginResource() {
   const std::uint8_t format = app.m_byVideoFormat.load();
   const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
   if (!SessionPictureFits(option, format, width, height)) {
-    app::TraceLine(FormatDebugText(
-        "CKavelinApp::InitLoginResource : the stream size %ux%u does not fit the buffers \n",
-        static_cast<unsigned>(width), static_cast<unsigned>(height)));
+    app::TraceLine(
+        FormatDebugText("CKavelinApp::InitLoginResource : the stream size %ux%u is not one this "
+                        "program can show \n",
+                        static_cast<unsigned>(width), static_cast<unsigned>(height)));
     return 0;
   }
   const app::MediaEngineHooks hooks = app::MediaHooks();

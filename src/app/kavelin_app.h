@@ -58,8 +58,15 @@ constexpr bool AsksForVideo(std::uint8_t avSwitchOption) {
   return avSwitchOption == 1 || avSwitchOption == 3;
 }
 
+// True when the main window lays a picture of this size out as it is. A width or a height its
+// layouts do not know is laid out as 320 or 240 (ClassifyStreamSize) while the pictures keep
+// their own size: a JPEG picture would then never be of the session's size and never show, an
+// MPEG-4 picture would be shown with the wrong row length, torn.
+bool WindowShowsSize(std::uint16_t width, std::uint16_t height);
+
 // The size check of a session: one that asks for no video (audio only) needs no picture size;
-// one that asks for video needs a size StreamSizeFits takes.
+// one that asks for video needs a size StreamSizeFits takes and that the window shows as it is
+// (a JPEG reply without its size, 0 x 0, keeps the window's 320 x 240).
 bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, std::uint16_t width,
                         std::uint16_t height);
 

@@ -61,7 +61,7 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
   const std::uint16_t height = format == 0 ? app.m_wJpegHeight : app.m_wMpeg4Height;
   if (!SessionPictureFits(app.m_SettingINI.m_byAvSwitchOption, format, width, height)) {
     app::TraceLine(
-        FormatDebugText("ReLoginThread : the stream size %ux%u does not fit the picture buffers \n",
+        FormatDebugText("ReLoginThread : the stream size %ux%u is not one this program can show \n",
                         static_cast<unsigned>(width), static_cast<unsigned>(height)));
     // The session ends: the main window closes, start-up says why and opens the login window.
     platform::PostMessage(app.m_hWndMainDialog.load(), WM_PICTURETOOLARGE, width, height);

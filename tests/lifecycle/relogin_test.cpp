@@ -148,8 +148,9 @@ TEST_F(ReLoginTest, StopRequestEndsTheBackOffAtOnce) {
 
 // A stream reply announcing a picture the client cannot show ends the session: an MPEG-4 one
 // larger than the decoder takes, or without its size fields (at which the decoder cannot be
-// opened), a JPEG one whose picture is larger than a decoded-image slot. The main window is told
-// the size (it closes, and start-up opens the login window again); no retry.
+// opened), a JPEG one whose picture is larger than a decoded-image slot, and one of either kind
+// whose width or height the window's layouts do not know. The main window is told the size (it
+// closes, and start-up opens the login window again); no retry.
 TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
   struct Case {
     std::uint8_t format;
@@ -163,6 +164,11 @@ TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
       {0, StreamReply(1280, 720), 1280, 720},
       {0, StreamReply(1920, 1080), 1920, 1080},
       {0, StreamReply(1024, 513), 1024, 513},
+      // Sizes a slot or the decoder takes but the window lays out as another size.
+      {0, StreamReply(1024, 512), 1024, 512},
+      {0, StreamReply(800, 576), 800, 576},
+      {4, StreamReply(712, 568), 712, 568},
+      {4, StreamReply(344, 288), 344, 288},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -176,7 +182,7 @@ TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
     const std::size_t loginsBefore = m_server.RequestsTo("/Login.cgi").size();
     Start();
     ASSERT_TRUE(m_thread.Join(20000));
-    EXPECT_EQ(m_log->Count("does not fit the picture buffers"), 1u);
+    EXPECT_EQ(m_log->Count("is not one this program can show"), 1u);
     EXPECT_EQ(Statuses(), (std::vector<platform::LParam>{kStatusStartLogin}));
     const auto told = m_window.MessagesWithId(WM_PICTURETOOLARGE);
     ASSERT_EQ(told.size(), 1u);
@@ -189,11 +195,9 @@ TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
   }
 }
 
-// A JPEG stream reply without its size fields, or with a size the window does not know but a
-// decoded-image slot holds, keeps the session: the layout takes 320 for a width and 240 for a
-// height it does not know, and JPEG pictures of another size are dropped later, so nothing is
-// told and the login is not repeated. So does any reply of an audio-only session ("AvSwitch
-// Option" 2), which shows no picture: its sizes are not looked at.
+// A JPEG stream reply without its size fields keeps the session: the layout takes 320 x 240 for
+// it, nothing is told and the login is not repeated. So does any reply of an audio-only session
+// ("AvSwitch Option" 2), which shows no picture: its sizes are not looked at.
 TEST_F(ReLoginTest, ReplySizesTheWindowDoesNotShowKeepTheSession) {
   struct Case {
     std::uint8_t option;
@@ -206,8 +210,7 @@ TEST_F(ReLoginTest, ReplySizesTheWindowDoesNotShowKeepTheSession) {
   };
   const Case cases[] = {
       {3, 0, "VIDEO-FORMAT=0;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 320, 240, 2, 1},
-      {3, 0, StreamReply(1024, 512), 320, 240, 2, 1},
-      {3, 0, StreamReply(800, 576), 320, 576, 1, 2},
+      {2, 0, StreamReply(800, 576), 320, 576, 1, 2},
       {2, 4, "VIDEO-FORMAT=4;USER-LEVEL=0;LIFE-TIME=-1;STREAM-PORT=5000;", 320, 240, 2, 1},
       {2, 4, StreamReply(1280, 720), 320, 240, 2, 1},
       {2, 0, StreamReply(1920, 1080), 320, 240, 2, 1},
@@ -227,7 +230,7 @@ TEST_F(ReLoginTest, ReplySizesTheWindowDoesNotShowKeepTheSession) {
     EXPECT_EQ(Statuses(),
               (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn, kStatusFailed}));
     EXPECT_TRUE(m_window.MessagesWithId(WM_PICTURETOOLARGE).empty());
-    EXPECT_EQ(m_log->Count("does not fit the picture buffers"), 0u);
+    EXPECT_EQ(m_log->Count("is not one this program can show"), 0u);
     EXPECT_EQ(m_server.RequestsTo("/Login.cgi").size(), loginsBefore + 1);
     EXPECT_EQ(g_lpApp->m_wFrameWidth.load(), c.frameWidth);
     EXPECT_EQ(g_lpApp->m_wFrameHeight.load(), c.frameHeight);

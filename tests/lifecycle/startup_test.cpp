@@ -199,16 +199,19 @@ TEST_F(StartupTest, MissingCommandFileEndsStartUpWithItsMessage) {
 
 // A stream reply that announces a picture the client cannot show: an MPEG-4 one larger than the
 // decoder takes, or without its size fields (which the decoder cannot be opened at), a JPEG one
-// whose picture is larger than a decoded-image slot. The message once, no stream thread, and the
-// login window again; a login there with a size that fits opens the main window.
-TEST_F(StartupTest, StreamTooLargeShowsItsMessageAndOpensTheLoginWindowAgain) {
+// whose picture is larger than a decoded-image slot, and one of either kind whose width or height
+// the window's layouts do not know. The message once, no stream thread, and the login window
+// again; a login there with a size that fits opens the main window.
+TEST_F(StartupTest, StreamItCannotShowGivesItsMessageAndOpensTheLoginWindowAgain) {
   struct Case {
     int format;
     std::uint16_t width;
     std::uint16_t height;
   };
-  for (const Case c : {Case{4, 65535, 65535}, Case{4, 0, 0}, Case{4, 0, 576}, Case{0, 1280, 720},
-                       Case{0, 1920, 1080}, Case{0, 1025, 512}, Case{0, 65535, 65535}}) {
+  for (const Case c :
+       {Case{4, 65535, 65535}, Case{4, 0, 0}, Case{4, 0, 576}, Case{0, 1280, 720},
+        Case{0, 1920, 1080}, Case{0, 1025, 512}, Case{0, 65535, 65535}, Case{0, 1024, 512},
+        Case{0, 800, 600}, Case{4, 712, 568}, Case{4, 344, 280}}) {
     const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
     SCOPED_TRACE(c.format);
     // A round's size of 0 takes the window's, which is the size under test here.
@@ -233,17 +236,17 @@ TEST_F(StartupTest, StreamTooLargeShowsItsMessageAndOpensTheLoginWindowAgain) {
 }
 
 // Sizes that still open the main window without a message: a JPEG reply without its size fields
-// or with a size a decoded-image slot holds (the layout shows an unknown size as 320 x 240), and
-// any size at all in an audio-only session ("AvSwitch Option" 2), which shows no picture.
-TEST_F(StartupTest, StreamSizesTheWindowCannotShowStillOpenTheMainWindow) {
+// (the layout shows it as 320 x 240), and any size at all in an audio-only session ("AvSwitch
+// Option" 2), which shows no picture.
+TEST_F(StartupTest, StreamSizesWithoutAPictureToCheckStillOpenTheMainWindow) {
   struct Case {
     int option;
     int format;
     std::uint16_t width;
     std::uint16_t height;
   };
-  for (const Case c : {Case{3, 0, 0, 0}, Case{3, 0, 1024, 512}, Case{1, 0, 1024, 512},
-                       Case{2, 4, 0, 0}, Case{2, 4, 65535, 65535}, Case{2, 0, 1920, 1080}}) {
+  for (const Case c : {Case{3, 0, 0, 0}, Case{1, 0, 0, 0}, Case{2, 4, 0, 0},
+                       Case{2, 4, 65535, 65535}, Case{2, 0, 1920, 1080}, Case{2, 4, 712, 568}}) {
     const std::string name = std::to_string(c.option) + " " + std::to_string(c.format) + " " +
                              std::to_string(c.width) + "x" + std::to_string(c.height);
     auto login = std::make_shared<HeadlessLoginWindow>(
@@ -422,27 +425,33 @@ TEST_F(StartupTest, DisplayScaleFollowsTheHorizontalResolution) {
 // fields) cannot open the decoder; JPEG any size whose 24-bit picture a decoded-image slot of
 // 1,572,864 bytes holds (1024 x 512 just does), 0 taken as an unknown size, which the layout
 // makes 320 x 240. An audio-only session takes any size; the others check it.
-TEST(StreamSizeTest, MpegFourFitsTheDecoderAndJpegASlot) {
+// fits: the buffers take the size (StreamSizeFits); shown: a session asking for video takes it
+// (SessionPictureFits), which also needs the window to lay the size out as it is.
+TEST(StreamSizeTest, MpegFourFitsTheDecoderJpegASlotAndTheWindowShowsTheSize) {
   struct Case {
     std::uint8_t format;
     std::uint16_t width;
     std::uint16_t height;
     bool fits;
+    bool shown;
   };
-  const Case cases[] = {{4, 720, 576, true},   {4, 176, 144, true},    {4, 721, 576, false},
-                        {4, 720, 577, false},  {4, 1280, 720, false},  {4, 0, 576, false},
-                        {4, 704, 0, false},    {4, 0, 0, false},       {4, 0, 577, false},
-                        {0, 720, 576, true},   {0, 352, 288, true},    {0, 1024, 512, true},
-                        {0, 721, 576, true},   {0, 720, 577, true},    {0, 0, 0, true},
-                        {0, 0, 65535, true},   {0, 1025, 512, false},  {0, 1024, 513, false},
-                        {0, 1280, 720, false}, {0, 1920, 1080, false}, {0, 65535, 65535, false},
-                        {7, 4000, 4000, true}};
+  const Case cases[] = {
+      {4, 720, 576, true, true},     {4, 176, 144, true, true},       {4, 176, 112, true, true},
+      {4, 352, 576, true, true},     {4, 721, 576, false, false},     {4, 720, 577, false, false},
+      {4, 1280, 720, false, false},  {4, 0, 576, false, false},       {4, 704, 0, false, false},
+      {4, 0, 0, false, false},       {4, 0, 577, false, false},       {4, 712, 568, true, false},
+      {4, 344, 280, true, false},    {4, 704, 568, true, false},      {4, 712, 576, true, false},
+      {0, 720, 576, true, true},     {0, 352, 288, true, true},       {0, 320, 240, true, true},
+      {0, 1024, 512, true, false},   {0, 721, 576, true, false},      {0, 720, 577, true, false},
+      {0, 0, 0, true, true},         {0, 0, 65535, true, false},      {0, 800, 600, true, false},
+      {0, 1025, 512, false, false},  {0, 1024, 513, false, false},    {0, 1280, 720, false, false},
+      {0, 1920, 1080, false, false}, {0, 65535, 65535, false, false}, {7, 4000, 4000, true, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(StreamSizeFits(c.format, c.width, c.height), c.fits)
         << int(c.format) << " " << c.width << "x" << c.height;
     for (const std::uint8_t option : {0, 1, 2, 3, 4}) {
       EXPECT_EQ(SessionPictureFits(option, c.format, c.width, c.height),
-                c.fits || option == 2 || option == 0 || option == 4)
+                c.shown || option == 2 || option == 0 || option == 4)
           << int(option) << " " << int(c.format) << " " << c.width << "x" << c.height;
     }
   }
