@@ -33,7 +33,7 @@ class AlarmSound {
   bool EndThread();
 
   // Whether the sound thread started last is still inside its body.
-  std::shared_ptr<std::atomic<bool>> m_pSoundRunning;
+  std::shared_ptr<std::atomic<bool>> m_soundRunning;
 };
 
 }  // namespace app
