@@ -14,7 +14,7 @@ namespace app {
 bool AlarmSound::EndThread() {
   CAppData& app = *g_lpApp;
   StopEngineThread("OnAlarmSound", "h_PlayAudioWavThread", app.h_PlayAudioWavThread,
-                   app.h_PlayAudioWavThreadId, kAlarmSoundJoinMs);
+                   app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
   // A thread given up may still play from the loaded sound: the sound stays until it is gone.
   return !m_soundRunning || !m_soundRunning->load();
 }
