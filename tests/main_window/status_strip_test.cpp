@@ -75,19 +75,22 @@ TEST_F(StatusStripTest, ShowStatusCodes) {
 TEST_F(StatusStripTest, SinkCallsArriveInOrderOnTheGuiThread) {
   CKavelinDlg& window = Open();
   auto sink = window.Sink();
+  // No record is open: the refresh below shows RECORD.
+  window.SetToolTipText(IDC_RECORD, "RECORDING");
   std::thread worker([sink] {
     sink->ClearStatusText();
     sink->ShowStatusText("Life time is Up.Application shutdown later");
-    sink->SetRecordToolTip("RECORDING");
+    sink->RefreshRecordButton();
     sink->SetRecordButtonState(1);
     sink->SetConnectButtonState(1);
   });
   worker.join();
   // Nothing has changed before the GUI thread runs the calls.
   EXPECT_EQ(window.StatusText(), "Start to get image!!");
+  EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
   ProcessEvents();
   EXPECT_EQ(window.StatusText(), "Life time is Up.Application shutdown later");
-  EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
+  EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 1);
 }

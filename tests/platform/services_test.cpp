@@ -60,7 +60,7 @@ TEST(MainWindowSinkTest, RecordsCallsInOrderAndRunsShowImageHook) {
   sink.SetShowImageHook([&] { finished.Set(); });
   window.ClearStatusText();
   window.ShowStatusText("Life time is Up.Application shutdown later");
-  window.SetRecordToolTip("RECORD");
+  window.RefreshRecordButton();
   window.SetRecordButtonState(0);
   window.SetConnectButtonState(1);
   window.ExitFullScreen();
@@ -76,12 +76,12 @@ TEST(MainWindowSinkTest, RecordsCallsInOrderAndRunsShowImageHook) {
   EXPECT_EQ(sink.Calls(),
             (std::vector<std::string>{
                 "ClearStatusText()", "ShowStatusText(Life time is Up.Application shutdown later)",
-                "SetRecordToolTip(RECORD)", "SetRecordButtonState(0)", "SetConnectButtonState(1)",
+                "RefreshRecordButton()", "SetRecordButtonState(0)", "SetConnectButtonState(1)",
                 "ExitFullScreen()", "RefreshPanelButtons()", "ApplyResolutionMode(2)",
                 "ArrangeControls()", "ShowStreamTimeControl(0)", "ModifyMainDialogSize()",
                 "CloseConfigSheet()", "ShowImage()"}));
   EXPECT_EQ(sink.StatusText(), "Life time is Up.Application shutdown later");
-  EXPECT_EQ(sink.CountOf("Set"), 3u);
+  EXPECT_EQ(sink.CountOf("Set"), 2u);
   EXPECT_TRUE(sink.WaitForCount(13, 0));
   EXPECT_FALSE(sink.WaitForCount(14, 10));
   sink.Clear();

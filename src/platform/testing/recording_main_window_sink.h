@@ -27,7 +27,6 @@ class RecordingMainWindowSink final : public IMainWindowSink {
   void ModifyMainDialogSize() override;
   void SetConnectButtonState(int state) override;
   void SetRecordButtonState(int state) override;
-  void SetRecordToolTip(const std::string& text) override;
   void RefreshRecordButton() override;
   void ShowStreamTimeControl(bool show) override;
   void CloseConfigSheet() override;
