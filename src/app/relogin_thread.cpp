@@ -323,9 +323,11 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   }
 
   if (const auto sink = app::MainWindowSink()) {
+    // A user record interrupted by the loss goes on in the new session: the button shows it, as
+    // it shows every record, from the user recorder itself.
     const app::MediaEngineHooks hooks = app::MediaHooks();
     if (hooks.userRecordGoesOn && hooks.userRecordGoesOn()) {
-      sink->SetRecordButtonState(1);
+      sink->RefreshRecordButton();
     }
   }
   app::SignalEvent(app.StartToGetJpegImageEvent);

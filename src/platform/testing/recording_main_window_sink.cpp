@@ -65,10 +65,6 @@ void RecordingMainWindowSink::SetConnectButtonState(int state) {
   Record("SetConnectButtonState(" + std::to_string(state) + ")");
 }
 
-void RecordingMainWindowSink::SetRecordButtonState(int state) {
-  Record("SetRecordButtonState(" + std::to_string(state) + ")");
-}
-
 void RecordingMainWindowSink::ShowStreamTimeControl(bool show) {
   Record(std::string("ShowStreamTimeControl(") + (show ? "1" : "0") + ")");
 }
