@@ -28,14 +28,21 @@ enum class ThreadGroup { kOther, kSession };
 bool StartEngineThread(ThreadHandle& field, std::uint32_t& id, const char* name, ThreadBody body,
                        platform::ThreadPriority priority = platform::ThreadPriority::Normal);
 
-// Stops the thread in `field` within timeoutMs and clears the field (and the id). With traced
-// set, writes "<routine>: <name> 0x<id> is exit with code <0 or 31>\n". Nothing happens when
-// the field is empty, so a second shut-down run finds nothing to do. Returns the exit code
-// (0 when there was no thread).
+// How a stop is told and what a thread given up is filed under. The defaults are the ordinary
+// stop; a call names only what differs, e.g. {.group = ThreadGroup::kSession}.
+struct StopOptions {
+  ThreadIdFormat idFormat = ThreadIdFormat::Hex;  // how the stop line prints the thread id
+  bool traced = true;                             // false: no stop line is written
+  ThreadGroup group = ThreadGroup::kOther;        // what the thread may touch once given up
+};
+
+// Stops the thread in `field` within timeoutMs and clears the field (and the id). Unless
+// options.traced is false, writes "<routine>: <name> 0x<id> is exit with code <0 or 31>\n".
+// Nothing happens when the field is empty, so a second shut-down run finds nothing to do.
+// Returns the exit code (0 when there was no thread).
 std::uint32_t StopEngineThread(const char* routine, const char* name, ThreadHandle& field,
                                std::uint32_t& id, std::uint32_t timeoutMs,
-                               ThreadIdFormat format = ThreadIdFormat::Hex, bool traced = true,
-                               ThreadGroup group = ThreadGroup::kOther);
+                               StopOptions options = {});
 
 // True while the field holds a thread that has not ended.
 bool EngineThreadRunning(const ThreadHandle& field);

@@ -159,7 +159,8 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
     return LossHandling::Stopped;  // shut-down has begun: no new re-login
   }
   app::StopEngineThread("Process_KernelMessageThread", "h_ReLoginThread", app.h_ReLoginThread,
-                        app.h_ReLoginThreadId, kReLoginStopMs, app::ThreadIdFormat::Decimal);
+                        app.h_ReLoginThreadId, kReLoginStopMs,
+                        {.idFormat = app::ThreadIdFormat::Decimal});
   if (!app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
                               shortSession ? ReLoginThreadAfterShortSession : ReLoginThread)) {
     app::TraceLine("Process_KernelMessageThread  : create the h_ReLoginThread failed, error \n");

@@ -352,7 +352,7 @@ bool ConnectReLogin() {
   }
   CAppData& app = *g_lpApp;
   app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
-                        kReLoginStopMs, app::ThreadIdFormat::Decimal);
+                        kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
   return app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
                                 ReLoginThread);
 }
@@ -363,7 +363,7 @@ bool DisconnectReLogin(std::uint32_t lockTimeoutMs) {
   }
   CAppData& app = *g_lpApp;
   app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
-                        kReLoginStopMs, app::ThreadIdFormat::Decimal);
+                        kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
   const bool posted = PostKernelMessage(kKernelFeedback, lockTimeoutMs);
   app.m_bConnected = 0;
   return posted;
