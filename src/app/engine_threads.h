@@ -1,9 +1,9 @@
 // Starting and stopping the engine's threads and swapping the handles that several threads
 // read. A thread is stopped by its stop request and waited for with its time-out; one that is
 // still running then is given up: the trace says it "is exit with code 31", its exit code reads
-// 31, and it is kept in a list of abandoned threads so that shut-down can tell whether memory it
-// may still touch can be freed, and a session's rebuild whether the streams of the session
-// before it are gone (see WaitForAbandonedThreads).
+// 31, and it is kept in a list of abandoned threads (AbandonedThreadCount,
+// WaitForAbandonedThreads). What a given-up thread may still touch, and who waits for it before
+// freeing or reusing that: app/app_data.h.
 #pragma once
 
 #include <cstdint>

@@ -696,7 +696,7 @@ int CKavelinApp::InitInstance() {
     }
     // The main window took the session down; the operator is told why at once. The next
     // session starts from fresh semaphores and rings, made only once every stream thread that
-    // teardown gave up has ended, as a re-login's are (app/kernel_threads.h).
+    // teardown gave up has ended, as a re-login's are (app/app_data.h).
     ExitLoginResource();
     ExitProcessResource();
     EndRefusedSession(app);

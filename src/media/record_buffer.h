@@ -3,7 +3,7 @@
 // record (Vs4FrameDescriptor and Vs4IndexEntry, as the record files hold them). The compose thread
 // files every frame here (PutFrameToRecordBuffer); the three recorders copy from it, the frames
 // stored before a record started and each new one while they record. Allocated once at start-up,
-// about 12.3 MB, and reused for the whole run.
+// about 12.3 MB, and reused for the whole run; freed at shut-down only (app/app_data.h).
 #pragma once
 
 #include <array>
