@@ -13,9 +13,9 @@
 #include "codec/context/stream_scanners.h"
 #include "codec/jpeg_frame/jpeg_frame.h"
 #include "media/audio/wave_out_player.h"
+#include "media/frame_info_block.h"
 #include "media/stamp_interval.h"
 #include "media/stream_receiver.h"
-#include "net/frame_info_block.h"
 
 namespace {
 
