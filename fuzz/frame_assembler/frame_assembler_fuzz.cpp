@@ -17,7 +17,7 @@
 
 #include "codec/context/mpeg4_decoder_context.h"
 #include "media/frame_assembler.h"
-#include "net/frame_info_block.h"
+#include "media/frame_info_block.h"
 
 namespace {
 

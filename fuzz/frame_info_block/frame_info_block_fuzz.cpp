@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "net/frame_info_block.h"
+#include "media/frame_info_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> frame(data, data + size);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "net/frame_info_block.h"
+#include "media/frame_info_block.h"
 #include "ui/config/motion/motion_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

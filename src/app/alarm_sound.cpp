@@ -14,9 +14,9 @@ namespace app {
 bool AlarmSound::EndThread() {
   CAppData& app = *g_lpApp;
   StopEngineThread("OnAlarmSound", "h_PlayAudioWavThread", app.h_PlayAudioWavThread,
-                   app.h_PlayAudioWavThreadId, kAlarmSoundJoinMs);
+                   app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
   // A thread given up may still play from the loaded sound: the sound stays until it is gone.
-  return !m_pSoundRunning || !m_pSoundRunning->load();
+  return !m_soundRunning || !m_soundRunning->load();
 }
 
 void AlarmSound::Stop() {
@@ -60,7 +60,7 @@ bool AlarmSound::Start() {
     TraceLine("Create the h_PlayAudioWavThread failed, error \n");
     return false;
   }
-  m_pSoundRunning = std::move(running);
+  m_soundRunning = std::move(running);
   app.m_bAlarmWavPending = 1;
   return true;
 }

@@ -2,21 +2,17 @@
 // file of the settings is loaded and PlayAudioWavThread plays it until the alarm's end (or a
 // click on the window) tells it to stop.
 //
-// A sound thread that did not end within kAlarmSoundJoinMs is given up, and may still play from
-// the loaded sound: the sound is not replaced while that thread is inside its body.
+// A sound thread that did not end within kAlarmSoundStopMs (media/audio/alarm_wav.h) is given
+// up, and may still play from the loaded sound: the sound is not replaced while that thread is
+// inside its body.
 //
-// GUI thread; each call waits at most kAlarmSoundJoinMs for the old thread.
+// GUI thread; each call waits at most kAlarmSoundStopMs for the old thread.
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 
 namespace app {
-
-// Time the old alarm sound thread gets to end once its stop event is set: it returns as soon as
-// its device is reset, so the wait is short; the limit only bounds a stuck sound device.
-inline constexpr std::uint32_t kAlarmSoundJoinMs = 1000;
 
 class AlarmSound {
  public:
@@ -33,7 +29,7 @@ class AlarmSound {
   bool EndThread();
 
   // Whether the sound thread started last is still inside its body.
-  std::shared_ptr<std::atomic<bool>> m_pSoundRunning;
+  std::shared_ptr<std::atomic<bool>> m_soundRunning;
 };
 
 }  // namespace app

@@ -1,15 +1,76 @@
-// The application data block: the program's one block of shared state, created once at
-// start-up, reached by every thread through g_lpApp, and deleted after every thread has
-// stopped. The block has no operations of its own; the code that owns a field says how it is
-// used.
+// The application data block: the program's one block of shared state, created once at start-up,
+// reached by every thread through g_lpApp, and deleted after every thread has stopped. The block
+// has no operations of its own; the code that owns a field says how it is used. Flags and counters
+// that threads share without a lock are std::atomic.
 //
-// Handles: threads are owned here (ThreadHandle). Events and semaphores are shared (EventHandle,
-// SemaphoreHandle): a thread takes its own copies when it starts, so closing a handle (resetting
-// the field, which clears it) never frees an object another thread still waits on. Closing and
-// creating handles is done by start-up, shut-down and the init/terminate threads only, never
-// while another thread reads the same field.
+// Who owns what, and when it goes. This is the one account of it; the headers of the threads
+// (app/engine_threads.h, app/kernel_threads.h), the handles (app/session_handles.h) and the rings
+// (media/compose.h, media/record_buffer.h) point here.
 //
-// Flags and counters that threads share without a lock are std::atomic.
+// The process. InitApplicationData creates the block, and with it the media objects (the pre-record
+// ring, the three recorders, the alarm sound, the two packet headers), the settings and the trace
+// file. AllocateSystemBuffer then allocates, once for the whole run, the stream buffers (the
+// receive rings, the staging and decoded-image rings, the information blocks, the paint buffer;
+// section 12), the live player's buffers, the pre-record ring's blocks and the MPEG-4 decoder (held
+// by start-up; m_pDecoderContext only points at it). Every session uses them and none frees them:
+// shut-down does (below). The main window allocates the full-screen buffer m_pShowImageBuffer when
+// it opens; shut-down frees it too.
+//
+// The main window's run. After a login, before the main window opens, InitProcessResource makes the
+// mailbox, the process events and the kernel-message, terminate, init and connection threads.
+// ExitProcessResource ends them, and the login and re-login threads: when the main window ends, on
+// start-up's road after a session ended for its picture and at shut-down (a second run finds
+// nothing to do).
+//
+// A session: one login's streams. InitLoginResource builds it (start-up after the login, the init
+// thread on every re-login): the per-login events, the stream threads (receivers, compose, show,
+// audio play, receiver report; section 2), the recorders' threads for its video format, and the
+// MPEG-4 decoder opened at its picture size. ExitLoginResource takes it down (the terminate thread
+// on a loss, a DISCONNECT or an AV SWITCH; the main window's end; start-up's road after a session
+// ended for its picture; shut-down): it ends the alarm sound thread, the stream threads and the
+// recorders' threads (a user record stays open for the next session) and closes the per-login
+// events. The ring semaphores (section 13) and the recorders' wiring (their environment, the ring's
+// readers, the alarm edges) are the session's too, made by InitialSemaphore and freed by
+// FreeSemaphore: at start-up and shut-down, on start-up's road after a session ended for its
+// picture, and by the terminate and init threads around each teardown and rebuild. ResetStreamState
+// sets the ring indexes (section 14) and the packet headers' alarm state back for the next session.
+//
+// Handles. Threads are owned here (ThreadHandle). Events and semaphores are shared (EventHandle,
+// SemaphoreHandle): a thread takes its own copies when it starts (a stream thread's
+// app::SessionHandles), so closing a handle (resetting the field, which clears it) never frees an
+// object another thread still waits on, and a rebuild's new handles are never touched by an old
+// thread. The fields other threads read at any time are read and written through app::LoadHandle
+// and app::StoreHandle.
+//
+// Threads given up. app::StopEngineThread gives up a thread that does not end within its time (exit
+// code 31) and lists it while it still runs. Such a thread keeps its own handles, and still
+// touches:
+// - a stream thread (app::ThreadGroup::kSession): the rings, their indexes, the decoder and the
+//   slot records, which the next session resets and reuses. So nothing of the next session is made
+//   while one runs, and the waits for it have no time limit: the terminate thread answers, and
+//   frees the semaphores, only once every such thread has ended; the init thread rebuilds only once
+//   no teardown is under way and none runs (InitLoginResource itself refuses while one runs);
+//   start-up, after a session ended for a picture the client cannot show, tells the operator, waits
+//   until none runs, then makes fresh semaphores and resets the rings before the login window opens
+//   again.
+// - the alarm sound thread: the loaded sound (m_AlarmWav), which the main window's alarm sound does
+//   not replace while that thread plays (app/alarm_sound.h); the reload after a settings change
+//   looks only at the thread it stops itself.
+// - any other thread: the block and state of its own.
+// Shut-down (ExitInstance) takes down the session and the main window's run, then gives every
+// given-up thread 2 s: once all have ended it frees the stream buffers, the live player's buffers,
+// the pre-record ring (finishing a user record still open first), the decoder and the block; else
+// it leaves them, and an open user record, to the end of the process. The semaphores are freed
+// either way. A recorder owns its thread, which StopEngineThread does not list: one that does not
+// end within 1 s at a session's end keeps its environment and gets no new thread; shut-down frees
+// the pre-record ring without waiting for it, and the recorder's destructor, with the block, waits
+// up to 5 s more for it.
+//
+// Records. A record file is locked while its recorder writes it (media/record/record_sink.h).
+// Before the login window first opens, start-up finishes the record files left unfinished in the
+// record folder (media/record/unfinished_records.h): those a crash, a kill or a power cut cut
+// short, and a user record shut-down left open. No recorder thread runs yet, and a file another
+// running copy of the program writes holds its lock and is left alone.
 #pragma once
 
 #include <array>

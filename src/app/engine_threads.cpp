@@ -58,8 +58,7 @@ bool StartEngineThread(ThreadHandle& field, std::uint32_t& id, const char* name,
 }
 
 std::uint32_t StopEngineThread(const char* routine, const char* name, ThreadHandle& field,
-                               std::uint32_t& id, std::uint32_t timeoutMs, ThreadIdFormat format,
-                               bool traced, ThreadGroup group) {
+                               std::uint32_t& id, std::uint32_t timeoutMs, StopOptions options) {
   ThreadHandle thread;
   std::uint32_t threadId = 0;
   {
@@ -73,18 +72,18 @@ std::uint32_t StopEngineThread(const char* routine, const char* name, ThreadHand
   }
   const bool ended = thread->StopAndJoin(timeoutMs);
   const std::uint32_t code = ended ? 0 : platform::kForcedExitCode;
-  if (traced) {
-    const char* idFormat = format == ThreadIdFormat::Hex ? "%s: %s 0x%x is exit with code %u\n"
-                                                         : "%s: %s 0x%lu is exit with code %u\n";
+  if (options.traced) {
+    const bool hex = options.idFormat == ThreadIdFormat::Hex;
+    const char* idFormat =
+        hex ? "%s: %s 0x%x is exit with code %u\n" : "%s: %s 0x%lu is exit with code %u\n";
     std::string line =
-        format == ThreadIdFormat::Hex
-            ? FormatDebugText(idFormat, routine, name, threadId, code)
+        hex ? FormatDebugText(idFormat, routine, name, threadId, code)
             : FormatDebugText(idFormat, routine, name, static_cast<unsigned long>(threadId), code);
     TraceLine(line);
   }
   if (!ended) {
     const std::lock_guard lock(TheAbandoned().lock);
-    TheAbandoned().threads.push_back({std::move(thread), group});
+    TheAbandoned().threads.push_back({std::move(thread), options.group});
   }
   return code;
 }

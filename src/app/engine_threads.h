@@ -1,9 +1,9 @@
 // Starting and stopping the engine's threads and swapping the handles that several threads
 // read. A thread is stopped by its stop request and waited for with its time-out; one that is
 // still running then is given up: the trace says it "is exit with code 31", its exit code reads
-// 31, and it is kept in a list of abandoned threads so that shut-down can tell whether memory it
-// may still touch can be freed, and a session's rebuild whether the streams of the session
-// before it are gone (see WaitForAbandonedThreads).
+// 31, and it is kept in a list of abandoned threads (AbandonedThreadCount,
+// WaitForAbandonedThreads). What a given-up thread may still touch, and who waits for it before
+// freeing or reusing that: app/app_data.h.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +28,21 @@ enum class ThreadGroup { kOther, kSession };
 bool StartEngineThread(ThreadHandle& field, std::uint32_t& id, const char* name, ThreadBody body,
                        platform::ThreadPriority priority = platform::ThreadPriority::Normal);
 
-// Stops the thread in `field` within timeoutMs and clears the field (and the id). With traced
-// set, writes "<routine>: <name> 0x<id> is exit with code <0 or 31>\n". Nothing happens when
-// the field is empty, so a second shut-down run finds nothing to do. Returns the exit code
-// (0 when there was no thread).
+// How a stop is told and what a thread given up is filed under. The defaults are the ordinary
+// stop; a call names only what differs, e.g. {.group = ThreadGroup::kSession}.
+struct StopOptions {
+  ThreadIdFormat idFormat = ThreadIdFormat::Hex;  // how the stop line prints the thread id
+  bool traced = true;                             // false: no stop line is written
+  ThreadGroup group = ThreadGroup::kOther;        // what the thread may touch once given up
+};
+
+// Stops the thread in `field` within timeoutMs and clears the field (and the id). Unless
+// options.traced is false, writes "<routine>: <name> 0x<id> is exit with code <0 or 31>\n".
+// Nothing happens when the field is empty, so a second shut-down run finds nothing to do.
+// Returns the exit code (0 when there was no thread).
 std::uint32_t StopEngineThread(const char* routine, const char* name, ThreadHandle& field,
                                std::uint32_t& id, std::uint32_t timeoutMs,
-                               ThreadIdFormat format = ThreadIdFormat::Hex, bool traced = true,
-                               ThreadGroup group = ThreadGroup::kOther);
+                               StopOptions options = {});
 
 // True while the field holds a thread that has not ended.
 bool EngineThreadRunning(const ThreadHandle& field);

@@ -446,11 +446,13 @@ int CKavelinApp::ExitProcessResource() {
                         app.ConnectionThreadId, kConnectionStopMs);
   app::StopEngineThread("ExitProcessResource", "h_Process_KernelMessageThread",
                         app.h_Process_KernelMessageThread, app.h_Process_KernelMessageThreadId,
-                        kKernelStopMs, ThreadIdFormat::Decimal);
+                        kKernelStopMs, {.idFormat = ThreadIdFormat::Decimal});
   app::StopEngineThread("ExitProcessResource", "h_LoginThread", app.h_LoginThread,
-                        app.h_LoginThreadId, app::kLoginStopMs, ThreadIdFormat::Decimal);
+                        app.h_LoginThreadId, app::kLoginStopMs,
+                        {.idFormat = ThreadIdFormat::Decimal});
   app::StopEngineThread("ExitProcessResource", "h_ReLoginThread", app.h_ReLoginThread,
-                        app.h_ReLoginThreadId, kReLoginStopMs, ThreadIdFormat::Decimal);
+                        app.h_ReLoginThreadId, kReLoginStopMs,
+                        {.idFormat = ThreadIdFormat::Decimal});
   app.m_hMemDC = nullptr;  // the main window frees its own paint surface
   for (EventHandle* field :
        {&app.h_Process_Notify_TerminateEvent, &app.m_hTerminateDoneEvent,
@@ -462,11 +464,10 @@ int CKavelinApp::ExitProcessResource() {
   app::StoreHandle(app.h_KernelMessageSemaphore, nullptr);
   app::StoreHandle(app.h_FeedBackMessageTriggerSemaphore, nullptr);
   app::StopEngineThread("ExitProcessResource", "Process_Init_Thread", app.h_Process_Init_Thread,
-                        app.h_Process_Init_ThreadId, kInitTerminateStopMs, ThreadIdFormat::Hex,
-                        false);
+                        app.h_Process_Init_ThreadId, kInitTerminateStopMs, {.traced = false});
   app::StopEngineThread("ExitProcessResource", "Process_Terminate_Thread",
                         app.h_Process_Terminate_Thread, app.h_Process_Terminate_ThreadId,
-                        kInitTerminateStopMs, ThreadIdFormat::Hex, false);
+                        kInitTerminateStopMs, {.traced = false});
   Close(app.m_hConnectionStartEvent);
   Close(app.m_hConnectionStopEvent);
   return 1;
@@ -621,8 +622,8 @@ int CKavelinApp::ExitLoginResource() {
   // them at its start), and the next session is not built before it has ended.
   const auto stopStream = [&](const char* name, ThreadHandle& field, std::uint32_t& id,
                               std::uint32_t timeoutMs) {
-    app::StopEngineThread(kRoutine, name, field, id, timeoutMs, ThreadIdFormat::Hex, true,
-                          app::ThreadGroup::kSession);
+    app::StopEngineThread(kRoutine, name, field, id, timeoutMs,
+                          {.group = app::ThreadGroup::kSession});
   };
   stopStream("GetJpegImageThread", app.GetJpegImageThread, app.GetJpegImageThreadId,
              kReceiverStopMs);
@@ -710,7 +711,7 @@ int CKavelinApp::InitInstance() {
     }
     // The main window took the session down; the operator is told why at once. The next
     // session starts from fresh semaphores and rings, made only once every stream thread that
-    // teardown gave up has ended, as a re-login's are (app/kernel_threads.h).
+    // teardown gave up has ended, as a re-login's are (app/app_data.h).
     ExitLoginResource();
     ExitProcessResource();
     EndRefusedSession(app);

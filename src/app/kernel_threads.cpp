@@ -24,8 +24,8 @@ platform::Event& MailboxClosed() {
 
 // Set by Process_Terminate_Thread while it takes a session down, and by Process_Init_Thread
 // from a rebuild request until the rebuild has answered or failed.
-std::atomic<bool> g_bTeardownUnderWay{false};
-std::atomic<bool> g_bRebuildUnderWay{false};
+std::atomic<bool> g_teardownUnderWay{false};
+std::atomic<bool> g_rebuildUnderWay{false};
 
 // Sets a flag for the life of a scope.
 class FlagScope {
@@ -49,7 +49,7 @@ constexpr std::uint32_t kOldSessionPollMs = 20;
 bool WaitUntilOldSessionGone(const platform::StopToken& stop, const char* routine,
                              bool afterTeardown) {
   const auto gone = [afterTeardown] {
-    return (!afterTeardown || !g_bTeardownUnderWay.load()) &&
+    return (!afterTeardown || !g_teardownUnderWay.load()) &&
            app::AbandonedThreadCount(app::ThreadGroup::kSession) == 0;
   };
   if (gone()) {
@@ -159,7 +159,8 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
     return LossHandling::Stopped;  // shut-down has begun: no new re-login
   }
   app::StopEngineThread("Process_KernelMessageThread", "h_ReLoginThread", app.h_ReLoginThread,
-                        app.h_ReLoginThreadId, kReLoginStopMs, app::ThreadIdFormat::Decimal);
+                        app.h_ReLoginThreadId, kReLoginStopMs,
+                        {.idFormat = app::ThreadIdFormat::Decimal});
   if (!app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
                               shortSession ? ReLoginThreadAfterShortSession : ReLoginThread)) {
     app::TraceLine("Process_KernelMessageThread  : create the h_ReLoginThread failed, error \n");
@@ -225,7 +226,7 @@ bool StopReceivers(CAppData& app, const platform::StopToken& stop) {
 }  // namespace
 
 bool SessionRebuildUnderWay() {
-  return g_bRebuildUnderWay.load();
+  return g_rebuildUnderWay.load();
 }
 
 void OpenMailbox() {
@@ -357,7 +358,7 @@ std::uint32_t Process_Terminate_Thread(platform::StopToken stop) {
     if (app::Clock().WaitAny({&stop.StopEvent(), request.get()}, platform::kInfinite) != 1) {
       return 0;
     }
-    const FlagScope teardown(g_bTeardownUnderWay);
+    const FlagScope teardown(g_teardownUnderWay);
     if (const auto hooks = app::MediaHooks(); hooks.stopAlarmAndScheduleRecords) {
       hooks.stopAlarmAndScheduleRecords();
     }
@@ -403,7 +404,7 @@ std::uint32_t Process_Init_Thread(platform::StopToken stop) {
       return 0;
     }
     app::TraceLine("Process_Init_Thread : Got Process_Notify_InitEvent \n");
-    const FlagScope rebuild(g_bRebuildUnderWay);
+    const FlagScope rebuild(g_rebuildUnderWay);
     // A DISCONNECT whose wait ran out may leave the teardown still waiting for a stream thread
     // it gave up; nothing is reset or rebuilt before that session is gone.
     if (!WaitUntilOldSessionGone(stop, "Process_Init_Thread", true)) {

@@ -59,13 +59,9 @@ void OpenMailbox();
 void CloseMailbox();
 bool IsMailboxOpen();
 
-// A session's teardown and rebuild. Process_Terminate_Thread answers its request only once
-// every stream thread its teardown had to give up has ended, and only then frees the session's
-// semaphores; Process_Init_Thread rebuilds only once no teardown is under way and no such thread
-// runs; start-up, after a session it ended for a picture it cannot show, makes the next
-// session's semaphores and resets its rings only once no such thread runs. So no stream thread
-// of one session ever meets the rings, ring indexes or decoder state of the next (see
-// app/session_handles.h for the handles each thread keeps of its own).
+// A session's teardown (Process_Terminate_Thread) and rebuild (Process_Init_Thread) wait for
+// every stream thread a teardown gave up; what each frees or makes, and why the waits have no
+// limit: app/app_data.h.
 // True from a rebuild request until the rebuild has answered or failed: a re-login waiting for
 // the answer keeps waiting while it is true.
 bool SessionRebuildUnderWay();

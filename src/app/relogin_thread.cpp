@@ -323,9 +323,11 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   }
 
   if (const auto sink = app::MainWindowSink()) {
+    // A user record interrupted by the loss goes on in the new session: the button shows it, as
+    // it shows every record, from the user recorder itself.
     const app::MediaEngineHooks hooks = app::MediaHooks();
     if (hooks.userRecordGoesOn && hooks.userRecordGoesOn()) {
-      sink->SetRecordButtonState(1);
+      sink->RefreshRecordButton();
     }
   }
   app::SignalEvent(app.StartToGetJpegImageEvent);
@@ -350,7 +352,7 @@ bool ConnectReLogin() {
   }
   CAppData& app = *g_lpApp;
   app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
-                        kReLoginStopMs, app::ThreadIdFormat::Decimal);
+                        kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
   return app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
                                 ReLoginThread);
 }
@@ -361,7 +363,7 @@ bool DisconnectReLogin(std::uint32_t lockTimeoutMs) {
   }
   CAppData& app = *g_lpApp;
   app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
-                        kReLoginStopMs, app::ThreadIdFormat::Decimal);
+                        kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
   const bool posted = PostKernelMessage(kKernelFeedback, lockTimeoutMs);
   app.m_bConnected = 0;
   return posted;

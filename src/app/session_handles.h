@@ -1,10 +1,8 @@
 // The handles of one session's rings and stream events, as a stream thread holds them. The
 // thread's setup takes them from the data block once, on the thread that builds the login
 // resources, before the thread starts; the thread then reaches its semaphores and events only
-// through these copies. A teardown that clears the data block's fields (FreeSemaphore, the
-// closes of ExitLoginResource) therefore never pulls a semaphore or an event from under a
-// thread, even one it had to give up, and a later rebuild's new handles are never touched by
-// an old thread.
+// through these copies. Who owns the handles, the rings and the threads, and what a teardown
+// frees when: app/app_data.h.
 #pragma once
 
 #include <array>

@@ -13,9 +13,9 @@
 #include "codec/context/stream_scanners.h"
 #include "codec/jpeg_frame/jpeg_frame.h"
 #include "media/audio/wave_out_player.h"
+#include "media/frame_info_block.h"
 #include "media/stamp_interval.h"
 #include "media/stream_receiver.h"
-#include "net/frame_info_block.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ class Composer {
     if (!TakeFree(*m_h.JPEGAudioBufferSemaphore))
       return Pass::kEnd;
     const std::uint16_t slot = m_app.m_wAudioPlayWriteIndex;
-    m_info.audio[slot].dwFrameNumber = m_dwFrameNumber++;
+    m_info.audio[slot].dwFrameNumber = m_frameNumber++;
     const std::span<std::uint8_t> block = m_s.player->SampleBlock(slot);
     // A block whose samples would not fit a play block is refused whole, not cut or copied
     // past it.
@@ -193,7 +193,7 @@ class Composer {
       return Pass::kEnd;
     const std::uint16_t slot = m_app.m_wImageBufferWriteIndex;
     ImageSlotInfo& info = m_info.image[slot];
-    info.dwFrameNumber = m_dwFrameNumber++;
+    info.dwFrameNumber = m_frameNumber++;
     GetFrameInfoBlock(
         std::span<const std::uint8_t>(frame, length),
         std::span<std::uint8_t, kFrameInfoBlockBytes>(
@@ -205,7 +205,7 @@ class Composer {
     bool decoded = false;
     std::uint32_t kind = kKindJpeg;
     if (m_s.mpeg4) {
-      if ((!m_bHaveFirstPicture && vopType != kScanVopI) || vopType == kScanVopB) {
+      if ((!m_haveFirstPicture && vopType != kScanVopI) || vopType == kScanVopB) {
         m_h.JPEGImageBufferSemaphore->Release(1);
         return Pass::kDropped;
       }
@@ -239,10 +239,10 @@ class Composer {
       return Pass::kDropped;
     }
     File(frame, length, pts, kind, {}, false);
-    info.wInterval = m_bHaveFirstPicture ? PictureInterval(m_dwPreviousPts, pts, m_dwIntervalCarry)
-                                         : kNoPreviousPicture;
-    m_bHaveFirstPicture = true;
-    m_dwPreviousPts = pts;
+    info.wInterval = m_haveFirstPicture ? PictureInterval(m_previousPts, pts, m_intervalCarry)
+                                        : kNoPreviousPicture;
+    m_haveFirstPicture = true;
+    m_previousPts = pts;
     info.dwTimeStamp = pts / 90;
     m_app.m_wImageBufferWriteIndex = static_cast<std::uint16_t>((slot + 1) % kDecodedRingSlots);
     m_stats.pictures.fetch_add(1);
@@ -254,8 +254,8 @@ class Composer {
   // once.
   Pass Refuse(PictureSize size) {
     m_stats.tooLarge.fetch_add(1);
-    if (!m_bToldTooLarge && m_s.pictureTooLarge) {
-      m_bToldTooLarge = true;
+    if (!m_toldTooLarge && m_s.pictureTooLarge) {
+      m_toldTooLarge = true;
       m_s.pictureTooLarge(static_cast<std::uint16_t>(std::min<std::uint32_t>(size.width, 0xFFFF)),
                           static_cast<std::uint16_t>(std::min<std::uint32_t>(size.height, 0xFFFF)));
     }
@@ -283,11 +283,11 @@ class Composer {
   ComposeStats m_ownStats;  // counts of a setup that asks for none
   ComposeStats& m_stats;
   platform::IClock& m_clock;
-  std::uint32_t m_dwFrameNumber = 0;
-  bool m_bHaveFirstPicture = false;
-  std::uint32_t m_dwPreviousPts = 0;
-  std::uint32_t m_dwIntervalCarry = 0;  // stamp ticks the intervals so far left over
-  bool m_bToldTooLarge = false;
+  std::uint32_t m_frameNumber = 0;
+  bool m_haveFirstPicture = false;
+  std::uint32_t m_previousPts = 0;
+  std::uint32_t m_intervalCarry = 0;  // stamp ticks the intervals so far left over
+  bool m_toldTooLarge = false;
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ struct ComposeSetup {
   bool mpeg4 = true;  // MPEG-4 form (video format 4), else JPEG (0)
   CAppData* app = nullptr;
   // The session's ring semaphores, taken before the thread starts: the thread uses these copies
-  // only, never the data block's fields, which a teardown clears.
+  // only, never the data block's fields, which a teardown clears (app/app_data.h).
   app::SessionHandles handles;
   CMpeg4DecoderContext* decoder = nullptr;  // MPEG-4 form
   CWaveOutPlayer* player = nullptr;         // audio; audio frames are dropped without one

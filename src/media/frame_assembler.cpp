@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "codec/context/mpeg4_decoder_context.h"
-#include "net/frame_info_block.h"
+#include "media/frame_info_block.h"
 
 namespace {
 

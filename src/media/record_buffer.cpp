@@ -67,7 +67,7 @@ std::span<const std::uint8_t> CSystemBuffer::Frame(std::size_t slot) const {
 }
 
 std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arrivalMs) {
-  const std::uint32_t ticks = pts - m_dwPreviousVideoPts;
+  const std::uint32_t ticks = pts - m_previousVideoPts;
   // The player waits a frame's interval before showing it: a step of the device's clock must
   // not become a pause of the record. A difference beyond half the stamps' range is a step back
   // (the unsigned difference would be about 13 hours); a step forward far longer than the time
@@ -77,15 +77,15 @@ std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arri
   // live display does). A real gap (a lost connection, a re-login) passed on the computer's
   // clock too and keeps its length.
   if (static_cast<std::int32_t>(ticks) < 0)
-    return m_dwLastForwardInterval;
-  const std::uint32_t arrived = arrivalMs - m_dwPreviousArrivalMs;
+    return m_lastForwardInterval;
+  const std::uint32_t arrived = arrivalMs - m_previousArrivalMs;
   if (ticks / kStampTicksPerMs > std::uint64_t{arrived} + kStampStepMarginMs) {
     DebugPrint("PutFrameToRecordBuffer : the stamps step %u ms forward in %u ms \n",
                ticks / kStampTicksPerMs, arrived);
-    return m_dwLastForwardInterval;
+    return m_lastForwardInterval;
   }
-  m_dwLastForwardInterval = CarriedMilliseconds(ticks, m_dwIntervalCarry);
-  return m_dwLastForwardInterval;
+  m_lastForwardInterval = CarriedMilliseconds(ticks, m_intervalCarry);
+  return m_lastForwardInterval;
 }
 
 bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context) {
@@ -104,10 +104,10 @@ bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context
   d.StoreTime.wMilliseconds = 0;
   if (!frame.isAudio) {
     d.dwInterval =
-        m_bHavePreviousVideo ? VideoInterval(frame.pts, context.arrivalMs) : kNoPreviousFrame;
-    m_bHavePreviousVideo = true;
-    m_dwPreviousVideoPts = frame.pts;
-    m_dwPreviousArrivalMs = context.arrivalMs;
+        m_havePreviousVideo ? VideoInterval(frame.pts, context.arrivalMs) : kNoPreviousFrame;
+    m_havePreviousVideo = true;
+    m_previousVideoPts = frame.pts;
+    m_previousArrivalMs = context.arrivalMs;
   } else {
     const auto word = [&](std::size_t at) {
       return static_cast<std::uint32_t>(frame.audioState[at]) |

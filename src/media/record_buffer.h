@@ -3,7 +3,7 @@
 // record (Vs4FrameDescriptor and Vs4IndexEntry, as the record files hold them). The compose thread
 // files every frame here (PutFrameToRecordBuffer); the three recorders copy from it, the frames
 // stored before a record started and each new one while they record. Allocated once at start-up,
-// about 12.3 MB, and reused for the whole run.
+// about 12.3 MB, and reused for the whole run; freed at shut-down only (app/app_data.h).
 #pragma once
 
 #include <array>
@@ -101,11 +101,11 @@ class CSystemBuffer {
 
   // The interval of video frames is measured across sessions: the first video frame since the
   // program started has none.
-  bool m_bHavePreviousVideo = false;
-  std::uint32_t m_dwPreviousVideoPts = 0;
-  std::uint32_t m_dwPreviousArrivalMs = 0;
-  std::uint32_t m_dwLastForwardInterval = 0;  // what a step of the device's clock is given
-  std::uint32_t m_dwIntervalCarry = 0;        // ticks left over by the intervals before
+  bool m_havePreviousVideo = false;
+  std::uint32_t m_previousVideoPts = 0;
+  std::uint32_t m_previousArrivalMs = 0;
+  std::uint32_t m_lastForwardInterval = 0;  // what a step of the device's clock is given
+  std::uint32_t m_intervalCarry = 0;        // ticks left over by the intervals before
 };
 
 // A recorder as the pre-record ring hands frames to it.

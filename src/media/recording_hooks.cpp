@@ -21,8 +21,6 @@
 
 namespace {
 
-// Time given to an alarm sound thread that was told to stop before its sound is replaced.
-constexpr std::uint32_t kAlarmSoundStopMs = 1000;
 // Time each recorder thread gets to end.
 constexpr std::uint32_t kRecorderExitMs = 1000;
 // Time the user recorder gets to leave its record loop on the end of the streams, keeping its

@@ -87,7 +87,7 @@ class CBlockingSocket {
   // Every later wait of this socket (connect, send, receive) also ends, as a failure, when
   // stop is requested. The socket keeps its own copy of the token (a shared handle on the stop
   // request), so the caller's token need not outlive it.
-  void WatchStop(const platform::StopToken& stop) { m_Stop = stop; }
+  void WatchStop(const platform::StopToken& stop) { m_stop = stop; }
 
   int Handle() const { return m_hSocket; }
   bool IsOpen() const { return m_hSocket >= 0; }
@@ -102,7 +102,7 @@ class CBlockingSocket {
   CSockAddr m_Destination;
   bool m_bConnected = false;
   bool m_bEof = false;
-  std::optional<platform::StopToken> m_Stop;  // none: the waits look at no stop request
+  std::optional<platform::StopToken> m_stop;  // none: the waits look at no stop request
 };
 
 // The first up, non-loopback IPv4 address of this computer as dotted text; the buffer is left

@@ -13,13 +13,13 @@ bool IsSafeCgiValue(std::string_view value) {
 
 }  // namespace net
 
-CCgiUrl::CCgiUrl(CgiIndex cgiIndex) : m_Index(cgiIndex) {
+CCgiUrl::CCgiUrl(CgiIndex cgiIndex) : m_index(cgiIndex) {
   Reset();
 }
 
 int CCgiUrl::Reset() {
   m_wParamCount = 0;
-  const auto slot = static_cast<std::size_t>(m_Index);
+  const auto slot = static_cast<std::size_t>(m_index);
   if (slot < CgiTable.size()) {
     m_strUrl = CgiTable[slot];
     m_bRefused = false;

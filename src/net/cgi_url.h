@@ -59,14 +59,14 @@ class CCgiUrl {
   std::string_view Text() const;
 
   bool IsRefused() const { return m_bRefused; }
-  CgiIndex Index() const { return m_Index; }
+  CgiIndex Index() const { return m_index; }
 
  private:
   void Append(std::string_view name, std::string_view value);
 
   std::string m_strUrl;
   uint16_t m_wParamCount = 0;
-  CgiIndex m_Index;
+  CgiIndex m_index;
   bool m_bRefused = false;
   char m_chEmpty[1] = {'\0'};
 };

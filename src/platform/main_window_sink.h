@@ -30,10 +30,8 @@ class IMainWindowSink {
   // Re-lays the window for the current video size (kernel mailbox code 3). Does not wait.
   virtual void ModifyMainDialogSize() = 0;
 
-  // Button bitmaps: state 0 or 1.
+  // The connect button's bitmap: state 0 or 1.
   virtual void SetConnectButtonState(int state) = 0;
-  virtual void SetRecordButtonState(int state) = 0;
-  virtual void SetRecordToolTip(const std::string& text) = 0;
   // Shows on the record button, face and tool tip, whether the user recorder has a record open,
   // as it is when the window gets to it (the recorder closed its file by itself).
   virtual void RefreshRecordButton() = 0;

@@ -249,8 +249,7 @@ TEST_F(MailboxTest, FailedRebuildIsNotAnsweredAndTheInitThreadServesTheNextOne) 
 
 TEST_F(MailboxTest, NoReLoginWhenTheStreamThreadsCannotBeStopped) {
   app::StopEngineThread("test", "Process_Terminate_Thread", g_lpApp->h_Process_Terminate_Thread,
-                        g_lpApp->h_Process_Terminate_ThreadId, 20000, app::ThreadIdFormat::Hex,
-                        false);
+                        g_lpApp->h_Process_Terminate_ThreadId, 20000, {.traced = false});
   MessageTrigger(1);
   // The kernel thread waits in rounds of 7 s on the test clock.
   ASSERT_TRUE(WaitUntil([&] {

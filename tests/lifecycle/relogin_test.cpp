@@ -273,6 +273,32 @@ TEST_F(ReLoginTest, RebuildThatDoesNotAnswerDoesNotStartTheStreams) {
             (std::vector<std::string>{"ShowStreamTimeControl(0)"}));
 }
 
+// RECORD's face comes from the user recorder alone: the re-login shows it at its start, and once
+// more after the rebuild when a user record interrupted by the loss goes on in the new session.
+TEST_F(ReLoginTest, TheRecordButtonIsShownFromTheRecorderWhenARecordGoesOn) {
+  m_server.SetStreamReply(StreamReply(704, 576, 20));
+  for (const bool goesOn : {false, true}) {
+    SCOPED_TRACE(goesOn ? "a record goes on" : "no record goes on");
+    app::MediaEngineHooks hooks = app::StandInMediaHooks();
+    hooks.userRecordGoesOn = [goesOn] { return goesOn; };
+    app::SetMediaHooks(hooks);
+    // The rebuild has answered already.
+    app::StoreHandle(g_lpApp->Process_Notify_InitEvent, std::make_shared<platform::Event>());
+    app::StoreHandle(g_lpApp->m_hInitDoneEvent,
+                     std::make_shared<platform::Event>(platform::ResetMode::Auto, true));
+    m_sink->Clear();
+    Start();
+    ASSERT_TRUE(m_thread.Join(20000));
+    EXPECT_EQ(m_log->Count("the stream threads were not rebuilt"), 0u);
+    EXPECT_EQ(m_sink->CountOf("RefreshRecordButton"), goesOn ? 2u : 1u);
+    ASSERT_FALSE(m_sink->Calls().empty());
+    EXPECT_EQ(m_sink->Calls().front(), "RefreshRecordButton()");
+    if (goesOn) {
+      EXPECT_EQ(m_sink->Calls().back(), "RefreshRecordButton()");
+    }
+  }
+}
+
 // A stand-in video receiver that asks the fake server for its stream and reports a lost
 // connection when the server drops it.
 app::ThreadFactory NetworkReceiver(std::shared_ptr<TraceLog> log,

@@ -262,7 +262,7 @@ TEST_F(ConnectionTest, ACloseDuringTheWaitsEndsTheWindowAfterThem) {
   g_lpApp->m_bStreamsStarted = 1;
   window.OnCommand(IDC_CONNECT);
   ASSERT_TRUE(clock.WaitForWaiters(1));
-  platform::PostMessage(window.Handle(), 0x40C, 0, 0);  // the life time is over
+  platform::PostMessage(window.Handle(), WM_LIFETIMEUP, 0, 0);
   ProcessEvents();
   EXPECT_TRUE(window.isVisible());
   clock.Advance(1000);

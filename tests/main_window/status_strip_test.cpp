@@ -75,20 +75,24 @@ TEST_F(StatusStripTest, ShowStatusCodes) {
 TEST_F(StatusStripTest, SinkCallsArriveInOrderOnTheGuiThread) {
   CKavelinDlg& window = Open();
   auto sink = window.Sink();
+  // No record is open: the refresh below shows RECORD.
+  window.SetToolTipText(IDC_RECORD, "RECORDING");
+  window.SetButtonState(IDC_RECORD, 1);
   std::thread worker([sink] {
     sink->ClearStatusText();
     sink->ShowStatusText("Life time is Up.Application shutdown later");
-    sink->SetRecordToolTip("RECORDING");
-    sink->SetRecordButtonState(1);
+    sink->RefreshRecordButton();
     sink->SetConnectButtonState(1);
   });
   worker.join();
   // Nothing has changed before the GUI thread runs the calls.
   EXPECT_EQ(window.StatusText(), "Start to get image!!");
-  ProcessEvents();
-  EXPECT_EQ(window.StatusText(), "Life time is Up.Application shutdown later");
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
+  ProcessEvents();
+  EXPECT_EQ(window.StatusText(), "Life time is Up.Application shutdown later");
+  EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
+  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 1);
 }
 
@@ -118,9 +122,11 @@ TEST_F(StatusStripTest, SinkCallsAndMessagesKeepOneOrderAndNoneRunsAfterDetach) 
   ProcessEvents();
   EXPECT_EQ(window.StatusText(), "Server is too busy!! Try later !!");
 
+  // No record is open: a refresh that ran would show RECORD's face 0.
+  window.SetButtonState(IDC_RECORD, 1);
   std::thread before([sink] {
     sink->ShowStatusText("before the detach");
-    sink->SetRecordButtonState(1);
+    sink->RefreshRecordButton();
   });
   before.join();
   sink->Detach();
@@ -131,7 +137,7 @@ TEST_F(StatusStripTest, SinkCallsAndMessagesKeepOneOrderAndNoneRunsAfterDetach) 
   EXPECT_TRUE(fakes::WaitUntil(
       [&] { return window.StatusText() == "Login process is failed,wait a moment !!"; }));
   EXPECT_EQ(window.StatusText(), "Login process is failed,wait a moment !!");
-  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
+  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
 }
 
 TEST_F(StatusStripTest, AlarmAndMotionIconsAndTheOnlineUserRule) {

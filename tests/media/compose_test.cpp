@@ -17,8 +17,8 @@
 #include "fakes/stream_app_block.h"
 #include "fakes/stream_packets.h"
 #include "media/audio/wave_out_player.h"
+#include "media/frame_info_block.h"
 #include "media/stream_receiver.h"
-#include "net/frame_info_block.h"
 #include "platform/testing/manual_clock.h"
 
 namespace {

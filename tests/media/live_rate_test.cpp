@@ -20,9 +20,9 @@
 #include "fakes/stream_app_block.h"
 #include "fakes/stream_packets.h"
 #include "media/compose.h"
+#include "media/frame_info_block.h"
 #include "media/show_pacing.h"
 #include "media/stream_receiver.h"
-#include "net/frame_info_block.h"
 #include "platform/testing/manual_clock.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// Every kind of request the device protocol sends, byte for byte as the fake server got it,
-// and the frame-information block.
+// Every kind of request the device protocol sends, byte for byte as the fake server got it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +9,6 @@
 #include "net/cgi_url.h"
 #include "net/config_records.h"
 #include "net/ctrl_file.h"
-#include "net/frame_info_block.h"
 #include "net/penta_send_command.h"
 #include "net/rs485_command.h"
 #include "net_test_environment.h"
@@ -107,23 +105,6 @@ TEST_F(RequestKindsTest, GoldenBytesOfEveryKind) {
         << c.name;
     EXPECT_EQ(request.body, c.body.value_or(std::vector<uint8_t>{})) << c.name;
   }
-}
-
-TEST(FrameInfoBlock, CopiedOnlyWhenMarked) {
-  std::vector<uint8_t> slot(200);
-  std::iota(slot.begin(), slot.end(), uint8_t{0});
-  std::array<uint8_t, kFrameInfoBlockBytes> out{};
-  slot[20] = 'S' | 0x80;  // only the low 7 bits count
-  EXPECT_EQ(GetFrameInfoBlock(slot, out), 1);
-  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 72, slot.begin() + 32));
-  EXPECT_EQ(out[72], 'S');
-  slot[20] = 'T';
-  GetFrameInfoBlock(slot, out);
-  EXPECT_EQ(out, (std::array<uint8_t, kFrameInfoBlockBytes>{}));
-  out.fill(9);
-  slot[20] = 'S';
-  GetFrameInfoBlock(std::span(slot).first(100), out);  // too short to hold the block
-  EXPECT_EQ(out, (std::array<uint8_t, kFrameInfoBlockBytes>{}));
 }
 
 }  // namespace

@@ -60,8 +60,7 @@ TEST(MainWindowSinkTest, RecordsCallsInOrderAndRunsShowImageHook) {
   sink.SetShowImageHook([&] { finished.Set(); });
   window.ClearStatusText();
   window.ShowStatusText("Life time is Up.Application shutdown later");
-  window.SetRecordToolTip("RECORD");
-  window.SetRecordButtonState(0);
+  window.RefreshRecordButton();
   window.SetConnectButtonState(1);
   window.ExitFullScreen();
   window.RefreshPanelButtons();
@@ -70,18 +69,19 @@ TEST(MainWindowSinkTest, RecordsCallsInOrderAndRunsShowImageHook) {
   window.ShowStreamTimeControl(false);
   window.ModifyMainDialogSize();
   window.CloseConfigSheet();
+  window.SnapshotNotTaken();
   std::thread kernel([&] { window.ShowImage(); });
   EXPECT_TRUE(finished.Wait(10000));
   kernel.join();
   EXPECT_EQ(sink.Calls(),
             (std::vector<std::string>{
                 "ClearStatusText()", "ShowStatusText(Life time is Up.Application shutdown later)",
-                "SetRecordToolTip(RECORD)", "SetRecordButtonState(0)", "SetConnectButtonState(1)",
-                "ExitFullScreen()", "RefreshPanelButtons()", "ApplyResolutionMode(2)",
-                "ArrangeControls()", "ShowStreamTimeControl(0)", "ModifyMainDialogSize()",
-                "CloseConfigSheet()", "ShowImage()"}));
+                "RefreshRecordButton()", "SetConnectButtonState(1)", "ExitFullScreen()",
+                "RefreshPanelButtons()", "ApplyResolutionMode(2)", "ArrangeControls()",
+                "ShowStreamTimeControl(0)", "ModifyMainDialogSize()", "CloseConfigSheet()",
+                "SnapshotNotTaken()", "ShowImage()"}));
   EXPECT_EQ(sink.StatusText(), "Life time is Up.Application shutdown later");
-  EXPECT_EQ(sink.CountOf("Set"), 3u);
+  EXPECT_EQ(sink.CountOf("Set"), 1u);
   EXPECT_TRUE(sink.WaitForCount(13, 0));
   EXPECT_FALSE(sink.WaitForCount(14, 10));
   sink.Clear();

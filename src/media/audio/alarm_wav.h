@@ -67,6 +67,11 @@ class CAlarmWav {
   WavParseResult m_lastResult = WavParseResult::kOk;
 };
 
+// Time the alarm sound thread gets to end once its stop event is set, before it is given up: it
+// returns as soon as its device is reset, so the wait is short; the limit only bounds a stuck
+// sound device.
+inline constexpr std::uint32_t kAlarmSoundStopMs = 1000;
+
 // Body of the alarm sound thread: opens the process's sound device with the file's format,
 // keeps the eight buffers playing, and on stopEvent (or the thread's stop request) resets the
 // device and returns 0. Returns 0xFFFFFFFF (-1) when the device cannot be opened or nothing

@@ -120,13 +120,13 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
   }
   {
     const std::lock_guard lock(m_toldLock);
-    m_strToldFolder.clear();
+    m_toldFolder.clear();
   }
   m_strRecordPath = recordPath;
   m_byVideoFormat = videoFormat;
   m_strFileName = used;
-  m_OpenTime = now;
-  m_dwOpenTick = m_env.tickCount();
+  m_openTime = now;
+  m_openTick = m_env.tickCount();
   m_Writer.Start(std::move(sink));
   m_lastStatus = Vs4Status::kOk;
   m_bHeaderPending = true;
@@ -138,10 +138,10 @@ void CRecorder::TellCreateFailed(std::string_view text, const std::string& folde
   const std::string shown = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
   {
     const std::lock_guard lock(m_toldLock);
-    if (m_strToldFolder == shown) {
+    if (m_toldFolder == shown) {
       return;
     }
-    m_strToldFolder = shown;
+    m_toldFolder = shown;
   }
   DebugPrint("%s: no record file can be created in %s (errno %d)\n", ThreadName(m_kind),
              shown.c_str(), error);
@@ -294,10 +294,10 @@ void CRecorder::Finish(bool goesOn) {
       } else {
         FillHeader(Vs4FrameDescriptor{.dwFormatTag = FormatTag(m_byVideoFormat)});
       }
-      m_Header.FirstFrameTime = m_OpenTime;
+      m_Header.FirstFrameTime = m_openTime;
     }
     if (m_bHeaderPending) {
-      m_Header.dwStartSecond = m_dwOpenTick / 1000;
+      m_Header.dwStartSecond = m_openTick / 1000;
     }
     header = m_Header;
   }

@@ -176,12 +176,12 @@ class CRecorder : public IRecordBufferReader {
   std::string m_strFileName;
   // When the open record's file was created: the header of a record that ends before its first
   // frame holds these.
-  SystemTime m_OpenTime{};
-  std::uint32_t m_dwOpenTick = 0;
+  SystemTime m_openTime{};
+  std::uint32_t m_openTick = 0;
   // The folder where creating a record file failed last, told already; empty once a record
   // opened again.
   std::mutex m_toldLock;
-  std::string m_strToldFolder;
+  std::string m_toldFolder;
 };
 
 class CAlarmRecord final : public CRecorder {

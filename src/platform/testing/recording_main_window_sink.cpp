@@ -65,14 +65,6 @@ void RecordingMainWindowSink::SetConnectButtonState(int state) {
   Record("SetConnectButtonState(" + std::to_string(state) + ")");
 }
 
-void RecordingMainWindowSink::SetRecordButtonState(int state) {
-  Record("SetRecordButtonState(" + std::to_string(state) + ")");
-}
-
-void RecordingMainWindowSink::SetRecordToolTip(const std::string& text) {
-  Record("SetRecordToolTip(" + text + ")");
-}
-
 void RecordingMainWindowSink::ShowStreamTimeControl(bool show) {
   Record(std::string("ShowStreamTimeControl(") + (show ? "1" : "0") + ")");
 }

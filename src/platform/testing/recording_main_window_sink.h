@@ -1,5 +1,5 @@
 // A main window for tests: records every call as text ("ShowStatusText(Ready)",
-// "SetRecordButtonState(0)", ...) in call order, and runs an optional hook on ShowImage (a test
+// "SetConnectButtonState(1)", ...) in call order, and runs an optional hook on ShowImage (a test
 // sets the show thread's finish event there, as the real window does).
 #pragma once
 
@@ -26,8 +26,6 @@ class RecordingMainWindowSink final : public IMainWindowSink {
   int ApplyResolutionMode(int mode) override;
   void ModifyMainDialogSize() override;
   void SetConnectButtonState(int state) override;
-  void SetRecordButtonState(int state) override;
-  void SetRecordToolTip(const std::string& text) override;
   void RefreshRecordButton() override;
   void ShowStreamTimeControl(bool show) override;
   void CloseConfigSheet() override;

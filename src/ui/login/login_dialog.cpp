@@ -84,7 +84,7 @@ LoginDialog::LoginDialog(ports::LoginEngine engine, QWidget* parent)
   m_pBitRateEdit = new QLineEdit(this);
   m_pBitRateEdit->hide();
   // The bitmap buttons show the keyboard focus through this ring; the fields draw their own.
-  m_pFocusRing = new FocusRing(this);
+  m_focusRing = new FocusRing(this);
   RegisterControl(IDC_LOGIN_USER, m_pUserEdit, ui::ControlRegistry::Tooltip::None);
   RegisterControl(IDC_LOGIN_PASSWORD, m_pPasswordEdit, ui::ControlRegistry::Tooltip::None);
   RegisterControl(IDC_LOGIN_ADDRESS, m_pHostEdit, ui::ControlRegistry::Tooltip::None);
@@ -186,9 +186,9 @@ void LoginDialog::CreateButtons() {
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
   if (auto* button = qobject_cast<CVtxButton*>(watched)) {
     if (event->type() == QEvent::FocusIn)
-      m_pFocusRing->Surround(*button, IsRoundButton(button));
+      m_focusRing->Surround(*button, IsRoundButton(button));
     else if (event->type() == QEvent::FocusOut)
-      m_pFocusRing->hide();
+      m_focusRing->hide();
   }
   return ui::UiDialog::eventFilter(watched, event);
 }

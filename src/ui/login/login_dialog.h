@@ -105,7 +105,7 @@ class LoginDialog : public ui::UiDialog {
   QLineEdit* m_pPasswordEdit = nullptr;
   QLineEdit* m_pPortEdit = nullptr;
   QLineEdit* m_pBitRateEdit = nullptr;
-  ui::login::FocusRing* m_pFocusRing = nullptr;
+  ui::login::FocusRing* m_focusRing = nullptr;
 
   bool m_skinLoaded = false;
   std::vector<QPixmap> m_framePieces;  // in FramePieces() order; a missing one stays null

@@ -79,14 +79,6 @@ void CMainWindowSink::SetConnectButtonState(int state) {
   Queue([state](CKavelinDlg& w) { w.SetButtonState(IDC_CONNECT, state); });
 }
 
-void CMainWindowSink::SetRecordButtonState(int state) {
-  Queue([state](CKavelinDlg& w) { w.SetButtonState(IDC_RECORD, state); });
-}
-
-void CMainWindowSink::SetRecordToolTip(const std::string& text) {
-  Queue([text](CKavelinDlg& w) { w.SetToolTipText(IDC_RECORD, QString::fromStdString(text)); });
-}
-
 void CMainWindowSink::RefreshRecordButton() {
   Queue([](CKavelinDlg& w) { w.RefreshRecordButton(); });
 }

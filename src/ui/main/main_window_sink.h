@@ -43,8 +43,6 @@ class CMainWindowSink final : public platform::IMainWindowSink,
   int ApplyResolutionMode(int mode) override;
   void ModifyMainDialogSize() override;
   void SetConnectButtonState(int state) override;
-  void SetRecordButtonState(int state) override;
-  void SetRecordToolTip(const std::string& text) override;
   void RefreshRecordButton() override;
   void ShowStreamTimeControl(bool show) override;
   void CloseConfigSheet() override;

@@ -1,4 +1,4 @@
-#include "net/frame_info_block.h"
+#include "media/frame_info_block.h"
 
 #include <algorithm>
 
