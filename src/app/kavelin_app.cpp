@@ -15,8 +15,12 @@
 #include "app/trace.h"
 #include "app/utility.h"
 #include "codec/context/mpeg4_decoder_context.h"
+#include "media/compose.h"
+#include "media/frame_assembler.h"
 #include "media/frame_header.h"
+#include "media/frame_info_block.h"
 #include "media/record/unfinished_records.h"
+#include "media/stream_receiver.h"
 #include "net/blocking_socket.h"
 #include "net/ctrl_file.h"
 #include "platform/clock.h"
@@ -145,7 +149,7 @@ bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t
     return width > 0 && height > 0 && width <= kMp4DecMaxWidth && height <= kMp4DecMaxHeight;
   }
   if (videoFormat == 0) {
-    return std::size_t{width} * height * 3 <= kDecodedSlotBytes;
+    return std::size_t{width} * height * 3 <= kDecodedImageBytes;
   }
   return true;
 }
@@ -352,17 +356,17 @@ int CKavelinApp::AllocateSystemBuffer() {
     }
     app.m_pDecoderContext = state.decoder.get();
   }
-  app.m_pImageSocketBuffer = Allocate<std::uint8_t>(kSocketSlots * kSocketSlotBytes);
-  app.m_pImageSocketLength = Allocate<std::uint32_t>(kSocketSlots);
-  app.m_pAudioSocketBuffer = Allocate<std::uint8_t>(kSocketSlots * kSocketSlotBytes);
-  app.m_pAudioSocketLength = Allocate<std::uint32_t>(kSocketSlots);
-  app.m_pStagingBuffer = Allocate<std::uint8_t>(kDecodedSlots * kDecodedSlotBytes);
-  app.m_pImageBuffer = Allocate<std::uint8_t>(kDecodedSlots * kDecodedSlotBytes);
-  app.m_pFrameInfoBlocks = Allocate<std::uint8_t>(kDecodedSlots * kFrameInfoBytes);
+  app.m_pImageSocketBuffer = Allocate<std::uint8_t>(kReceiveSlots * kReceiveSlotBytes);
+  app.m_pImageSocketLength = Allocate<std::uint32_t>(kReceiveSlots);
+  app.m_pAudioSocketBuffer = Allocate<std::uint8_t>(kReceiveSlots * kReceiveSlotBytes);
+  app.m_pAudioSocketLength = Allocate<std::uint32_t>(kReceiveSlots);
+  app.m_pStagingBuffer = Allocate<std::uint8_t>(kDecodedRingSlots * kDecodedImageBytes);
+  app.m_pImageBuffer = Allocate<std::uint8_t>(kDecodedRingSlots * kDecodedImageBytes);
+  app.m_pFrameInfoBlocks = Allocate<std::uint8_t>(kDecodedRingSlots * kFrameInfoBlockBytes);
   if (const auto hooks = app::MediaHooks(); hooks.allocateRecorderBuffers) {
     hooks.allocateRecorderBuffers();
   }
-  app.m_pPaintBuffer = Allocate<std::uint8_t>(kDecodedSlotBytes);
+  app.m_pPaintBuffer = Allocate<std::uint8_t>(kDecodedImageBytes);
   if (!app.m_pStagingBuffer || !app.m_pImageBuffer) {
     return 0;
   }

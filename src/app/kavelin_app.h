@@ -11,13 +11,6 @@
 
 #include "platform/window_message.h"
 
-// Buffers of the stream rings.
-inline constexpr std::size_t kSocketSlotBytes = 102400;
-inline constexpr std::size_t kSocketSlots = 30;
-inline constexpr std::size_t kDecodedSlotBytes = 1572864;
-inline constexpr std::size_t kDecodedSlots = 20;
-inline constexpr std::size_t kFrameInfoBytes = 73;
-
 // Stop time-outs of the threads, in milliseconds.
 inline constexpr std::uint32_t kMailboxLockAtExitMs = 2000;
 

@@ -194,11 +194,10 @@ class Composer {
     const std::uint16_t slot = m_app.m_wImageBufferWriteIndex;
     ImageSlotInfo& info = m_info.image[slot];
     info.dwFrameNumber = m_frameNumber++;
-    GetFrameInfoBlock(
-        std::span<const std::uint8_t>(frame, length),
-        std::span<std::uint8_t, kFrameInfoBlockBytes>(
-            m_app.m_pFrameInfoBlocks.get() + std::size_t{slot} * kFrameInfoRecordBytes,
-            kFrameInfoBlockBytes));
+    GetFrameInfoBlock(std::span<const std::uint8_t>(frame, length),
+                      std::span<std::uint8_t, kFrameInfoBlockBytes>(
+                          m_app.m_pFrameInfoBlocks.get() + std::size_t{slot} * kFrameInfoBlockBytes,
+                          kFrameInfoBlockBytes));
     std::uint8_t* picture = m_app.m_pImageBuffer.get() + std::size_t{slot} * kDecodedImageBytes;
     const std::uint16_t width = m_app.m_wFrameWidth.load();
     const std::uint16_t height = m_app.m_wFrameHeight.load();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/session_handles.h"
+#include "media/frame_info_block.h"
 #include "media/record_buffer.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -24,7 +25,6 @@ class CWaveOutPlayer;
 
 inline constexpr std::size_t kDecodedRingSlots = 20;
 inline constexpr std::size_t kDecodedImageBytes = 1572864;
-inline constexpr std::size_t kFrameInfoRecordBytes = 73;
 inline constexpr std::size_t kAudioDataOffset = 64;
 inline constexpr std::uint16_t kNoPreviousPicture = 65535;
 

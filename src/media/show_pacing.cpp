@@ -105,7 +105,7 @@ std::uint32_t RunShowImageData(const PacingSetup& s, const platform::StopToken& 
     app.m_dwVideoTime = info.dwTimeStamp;
     app.m_pCurrentPicture = app.m_pImageBuffer.get() + std::size_t{read} * kDecodedImageBytes;
     app.m_pCurrentFrameInfo =
-        app.m_pFrameInfoBlocks.get() + std::size_t{read} * kFrameInfoRecordBytes;
+        app.m_pFrameInfoBlocks.get() + std::size_t{read} * kFrameInfoBlockBytes;
     read = static_cast<std::uint16_t>((read + 1) % kDecodedRingSlots);
     inHand = false;
     if (s.imageReady)

@@ -29,7 +29,7 @@ inline void MakeStreamRings(CAppData& app) {
   app.m_pStagingBuffer = std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kDecodedImageBytes);
   app.m_pImageBuffer = std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kDecodedImageBytes);
   app.m_pFrameInfoBlocks =
-      std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kFrameInfoRecordBytes);
+      std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kFrameInfoBlockBytes);
   app.ImageSocketBufferSem = std::make_shared<platform::Semaphore>(29, 29);
   app.ImageSocketBufferRelSemaphore = std::make_shared<platform::Semaphore>(0, 29);
   app.AudioSocketBufferSem = std::make_shared<platform::Semaphore>(29, 29);

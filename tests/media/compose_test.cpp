@@ -157,7 +157,7 @@ TEST_F(ComposeTest, JpegPicturesMatchTheJpegLayer) {
     EXPECT_EQ(shown.picture, expected) << "frame " << i;
     EXPECT_EQ(shown.info.wInterval, i == 0 ? kNoPreviousPicture : 33);
     // The information block of a JPEG frame is kept with the picture.
-    EXPECT_EQ(m_app.m_pFrameInfoBlocks[i * kFrameInfoRecordBytes + 72], 'S');
+    EXPECT_EQ(m_app.m_pFrameInfoBlocks[i * kFrameInfoBlockBytes + 72], 'S');
   }
 }
 

@@ -87,7 +87,7 @@ class ShowThreadTest : public ::testing::Test {
     m_app.MainTimerTickEvent[0] = std::make_shared<platform::Event>();
     m_app.m_pImageBuffer = std::make_unique<std::uint8_t[]>(kDecodedRingSlots * 16);
     m_app.m_pFrameInfoBlocks =
-        std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kFrameInfoRecordBytes);
+        std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kFrameInfoBlockBytes);
     m_setup.app = &m_app;
     m_setup.handles = app::TakeSessionHandles(m_app);
     m_setup.slotInfo = &m_slots;

@@ -18,6 +18,7 @@
 #include "app/snapshot.h"
 #include "app/trace.h"
 #include "app/utility.h"
+#include "media/compose.h"
 #include "media/frame_header.h"
 #include "platform/message_box.h"
 #include "prim/resize/prim_resize.h"
@@ -173,7 +174,7 @@ int CKavelinDlg::ShowImage() {
   const int height = app.m_wFrameHeight.load();
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
   const bool pictureFits =
-      picture != nullptr && width > 0 && height > 0 && bytes <= kDecodedSlotBytes;
+      picture != nullptr && width > 0 && height > 0 && bytes <= kDecodedImageBytes;
   const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
   PainterUpdate update;
   bool drew = false;
