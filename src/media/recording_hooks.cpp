@@ -205,10 +205,33 @@ void FreeRecorders() {
   SetRecordBufferReaders({});
 }
 
+bool RecorderThreadsEnded(std::uint32_t timeoutMs) {
+  if (!g_lpApp) {
+    return true;
+  }
+  Wiring& wiring = State();
+  std::array<bool, 3> stuck{};
+  {
+    const std::lock_guard lock(wiring.lock);
+    stuck = wiring.stuck;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto recorders = Recorders(*g_lpApp);
+  bool allEnded = true;
+  for (std::size_t i = 0; i < recorders.size(); ++i) {
+    if (!stuck[i]) {
+      continue;
+    }
+    allEnded = recorders[i]->WaitForThreadEnd(app::MillisecondsUntil(deadline)) && allEnded;
+  }
+  return allEnded;
+}
+
 // The ring and the live player's buffers may still be touched by a thread that shut-down had
-// to give up; they are then left to the end of the process.
+// to give up, a recorder's own thread included (it reads the ring); they are then left to the
+// end of the process.
 bool MayFreeStreamMemory() {
-  return app::AbandonedThreadCount() == 0;
+  return app::AbandonedThreadCount() == 0 && RecorderThreadsEnded(0);
 }
 
 int AllocateRecorderBuffers() {
@@ -323,6 +346,7 @@ app::MediaEngineHooks WithRecorders(app::MediaEngineHooks hooks) {
   hooks.freeRecorderBuffers = FreeRecorderBuffers;
   hooks.startRecorderThreads = StartRecorderThreads;
   hooks.endRecorderThreads = EndRecorderThreads;
+  hooks.recorderThreadsEnded = RecorderThreadsEnded;
   hooks.stopAlarmAndScheduleRecords = app::StopAlarmAndScheduleRecords;
   hooks.userRecordGoesOn = UserRecordGoesOn;
   hooks.loadAlarmSound = LoadAlarmSound;

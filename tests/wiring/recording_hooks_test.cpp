@@ -1,7 +1,8 @@
 // The recorders, the pre-record ring and the alarm sound as start-up, a re-login rebuild and
 // shut-down drive them: frames filed in the ring reach the recorder threads, a user record
 // survives the rebuild and is finished at shut-down, an alarm edge of the packet header starts
-// and stops the alarm recorder and enters the record in the alarm database.
+// and stops the alarm recorder and enters the record in the alarm database; a recorder thread
+// still finishing its record at shut-down keeps the pre-record ring and the data block.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "codec/context/mpeg4_decoder_context.h"
 #include "fakes/stream_packets.h"
+#include "fakes/thread_hold.h"
 #include "fakes/wait_until.h"
 #include "lifecycle/lifecycle_fixture.h"
 #include "media/alarm_db/alarm_database.h"
@@ -353,6 +356,79 @@ TEST_F(RecordingHooksTest, ARecordLeftUnfinishedIsFinishedAtTheNextStart) {
   EXPECT_EQ(list->front().FileName(), cut.string());
   EXPECT_EQ(list->front().dwFrames, 3u);
 }
+
+// Where the user recorder's thread is held while it finishes its record (as a slow disk holds it
+// in the index write of a large record), at the point where it tells the main window that the
+// record closed.
+enum class HeldWhere {
+  // Stopped just before the window closed: the session's end gives the thread up.
+  kClosedAtTheSessionsEnd,
+  // Left open for a re-login: shut-down finishes it on a thread of its own, and gives that up.
+  kFinishedByShutDown,
+};
+
+class HeldRecorderShutDownTest : public RecordingHooksTest,
+                                 public ::testing::WithParamInterface<HeldWhere> {};
+
+// A recorder thread given up still uses the pre-record ring and its recorder in the data block:
+// shut-down leaves them to the end of the process instead of freeing them under it. Once the
+// thread has ended, a second shut-down frees what the first left.
+TEST_P(HeldRecorderShutDownTest, TheRingAndTheBlockStayWhileTheThreadStillRuns) {
+  auto hold = std::make_shared<fakes::ThreadHold>();
+  auto sink = std::make_shared<platform::testing::RecordingMainWindowSink>();
+  sink->SetRefreshRecordButtonHook([hold] { hold->At(); });
+  BuildDataBlock();
+  g_lpApp->m_wStreamMpeg4Width = 352;
+  g_lpApp->m_wStreamMpeg4Height = 288;
+  ASSERT_EQ(theApp.InitProcessResource(), 1);
+  ASSERT_EQ(theApp.InitLoginResource(), 1);
+  app::SetMainWindowSink(sink);
+  CAppData* const data = g_lpApp.get();
+  CMpeg4DecoderContext* const decoder = data->m_pDecoderContext;
+  CUserRecord& user = data->m_UserRecord;
+  std::string path = RecordFolder();
+  ASSERT_TRUE(user.OpenRecordFile(path, 4));
+  ASSERT_TRUE(WaitUntil([&] { return user.IsRecording(); }));
+  const std::string recordFile = user.LastFileName();
+  StoreFrame(kKindMpeg4I, 1);
+  StoreFrame(kKindMpeg4P, 2);
+  hold->Arm();
+  if (GetParam() == HeldWhere::kClosedAtTheSessionsEnd) {
+    ASSERT_TRUE(user.StopRecord());
+    ASSERT_TRUE(hold->WaitHeld());
+  }
+
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  const bool held = hold->WaitHeld();
+  // Read before the thread goes on: once it does, the old code's freed block would be read.
+  const bool kept = m_log->Count("a stopped thread still runs; memory kept") == 1;
+  const bool ringKept = kept && data->m_SystemBuffer.IsAllocated();
+  hold->Release();
+  EXPECT_TRUE(held);
+  ASSERT_TRUE(kept) << "the data block was freed under a recorder thread that still runs";
+  EXPECT_FALSE(g_lpApp);
+  EXPECT_TRUE(ringKept);
+
+  ASSERT_TRUE(user.ExitThread(20000));
+  g_lpApp.reset(data);
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  EXPECT_FALSE(g_lpApp);
+  EXPECT_EQ(m_log->Count("a stopped thread still runs; memory kept"), 1u);
+  std::unique_ptr<CMpeg4DecoderContext>{decoder}.reset();
+
+  const auto file = ReadRecord(recordFile);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{1, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, HeldRecorderShutDownTest,
+                         ::testing::Values(HeldWhere::kClosedAtTheSessionsEnd,
+                                           HeldWhere::kFinishedByShutDown),
+                         [](const ::testing::TestParamInfo<HeldWhere>& info) {
+                           return info.param == HeldWhere::kClosedAtTheSessionsEnd
+                                      ? "ClosedAtTheSessionsEnd"
+                                      : "FinishedByShutDown";
+                         });
 
 class AlarmSoundHooksTest : public LifecycleTest {
  protected:
