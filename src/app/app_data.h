@@ -53,9 +53,8 @@
 //   start-up, after a session ended for a picture the client cannot show, tells the operator, waits
 //   until none runs, then makes fresh semaphores and resets the rings before the login window opens
 //   again.
-// - the alarm sound thread: the loaded sound (m_AlarmWav), which the main window's alarm sound does
-//   not replace while that thread plays (app/alarm_sound.h); the reload after a settings change
-//   looks only at the thread it stops itself.
+// - the alarm sound thread: its own share of the sound it plays (media/audio/alarm_wav.h), which a
+//   reload of the sound leaves to it, its own events and its device.
 // - a recorder's own thread, which StopEngineThread does not list (the recorder owns it): the
 //   pre-record ring and its recorder in the block. One that does not end within 1 s at a
 //   session's end keeps its environment and gets no new thread.

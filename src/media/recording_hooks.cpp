@@ -312,7 +312,8 @@ bool UserRecordGoesOn() {
 }
 
 // Loads the alarm sound. A sound thread still playing the old sound is ended first (its stop
-// event was set by the caller); when it does not end, the old sound stays.
+// event was set by the caller); one that does not end in its time is given up and plays on from
+// its own share of the old sound.
 bool LoadAlarmSound(const std::string& path) {
   if (!g_lpApp) {
     return false;
@@ -320,12 +321,8 @@ bool LoadAlarmSound(const std::string& path) {
   CAppData& app = *g_lpApp;
   if (app::EngineThreadRunning(app.h_PlayAudioWavThread)) {
     app::SignalEvent(app.m_hAlarmWavStopEvent);
-    const std::uint32_t code =
-        app::StopEngineThread("LoadAlarmWav", "PlayAudioWavThread", app.h_PlayAudioWavThread,
-                              app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
-    if (code == 31) {
-      return false;
-    }
+    app::StopEngineThread("LoadAlarmWav", "PlayAudioWavThread", app.h_PlayAudioWavThread,
+                          app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
   }
   return app.m_AlarmWav.LoadAlarmWav(path,
                                      app.m_SettingINI.LockedText(app.m_SettingINI.m_strProgramDir));
