@@ -1,5 +1,6 @@
 #include "app/alarm_sound.h"
 
+#include <memory>
 #include <string>
 
 #include "app/app_data.h"
@@ -11,12 +12,10 @@
 
 namespace app {
 
-bool AlarmSound::EndThread() {
+void AlarmSound::EndThread() {
   CAppData& app = *g_lpApp;
   StopEngineThread("OnAlarmSound", "h_PlayAudioWavThread", app.h_PlayAudioWavThread,
                    app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
-  // A thread given up may still play from the loaded sound: the sound stays until it is gone.
-  return !m_soundRunning || !m_soundRunning->load();
 }
 
 void AlarmSound::Stop() {
@@ -30,12 +29,10 @@ bool AlarmSound::Start() {
   if (!g_lpApp)
     return false;
   CAppData& app = *g_lpApp;
-  // The old sound thread ends before its sound and events are replaced.
+  // The old sound thread ends before its events are replaced; one given up keeps its own events
+  // and its share of the old sound.
   SignalEvent(app.m_hAlarmWavStopEvent);
-  if (!EndThread()) {
-    TraceLine("CKavelinDlg::OnAlarmSound : the old alarm sound is still playing \n");
-    return false;
-  }
+  EndThread();
   const CSettingINI& settings = app.m_SettingINI;
   const std::string path = settings.LockedText(settings.m_strAlarmWavPath);
   const std::string programDir = settings.LockedText(settings.m_strProgramDir);
@@ -47,20 +44,15 @@ bool AlarmSound::Start() {
   StoreHandle(app.m_hAlarmWavStopEvent, stopSound);
   if (const MediaEngineHooks hooks = MediaHooks(); hooks.setAlarmSoundEvent)
     hooks.setAlarmSoundEvent(done);
-  auto running = std::make_shared<std::atomic<bool>>(true);
-  CAlarmWav* sound = &app.m_AlarmWav;
   const bool started = StartEngineThread(
       app.h_PlayAudioWavThread, app.h_PlayAudioWavThreadId, "PlayAudioWavThread",
-      [sound, done, stopSound, running](platform::StopToken stop) {
-        const std::uint32_t code = PlayAudioWavThread(*sound, *done, *stopSound, stop);
-        running->store(false);
-        return code;
+      [sound = app.m_AlarmWav.Sound(), done, stopSound](platform::StopToken stop) {
+        return PlayAudioWavThread(sound, *done, *stopSound, stop);
       });
   if (!started) {
     TraceLine("Create the h_PlayAudioWavThread failed, error \n");
     return false;
   }
-  m_soundRunning = std::move(running);
   app.m_bAlarmWavPending = 1;
   return true;
 }

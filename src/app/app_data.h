@@ -53,18 +53,19 @@
 //   start-up, after a session ended for a picture the client cannot show, tells the operator, waits
 //   until none runs, then makes fresh semaphores and resets the rings before the login window opens
 //   again.
-// - the alarm sound thread: the loaded sound (m_AlarmWav), which the main window's alarm sound does
-//   not replace while that thread plays (app/alarm_sound.h); the reload after a settings change
-//   looks only at the thread it stops itself.
+// - the alarm sound thread: its own share of the sound it plays (media/audio/alarm_wav.h), which a
+//   reload of the sound leaves to it, its own events and its device.
+// - a recorder's own thread, which StopEngineThread does not list (the recorder owns it): the
+//   pre-record ring and its recorder in the block. One that does not end within 1 s at a
+//   session's end keeps its environment and gets no new thread.
 // - any other thread: the block and state of its own.
 // Shut-down (ExitInstance) takes down the session and the main window's run, then gives every
-// given-up thread 2 s: once all have ended it frees the stream buffers, the live player's buffers,
-// the pre-record ring (finishing a user record still open first), the decoder and the block; else
-// it leaves them, and an open user record, to the end of the process. The semaphores are freed
-// either way. A recorder owns its thread, which StopEngineThread does not list: one that does not
-// end within 1 s at a session's end keeps its environment and gets no new thread; shut-down frees
-// the pre-record ring without waiting for it, and the recorder's destructor, with the block, waits
-// up to 5 s more for it.
+// given-up thread, the recorders' included, 2 s. Once those StopEngineThread lists have ended it
+// frees the stream buffers, and the live player's buffers and the pre-record ring when no
+// recorder thread runs either (finishing a user record still open first, on a recorder thread
+// that may in turn be given up); once every given-up thread has ended it frees the decoder and
+// the block as well. What it may not free it leaves, with an open user record, to the end of the
+// process, and the trace says so. The semaphores are freed either way.
 //
 // Records. A record file is locked while its recorder writes it (media/record/record_sink.h).
 // Before the login window first opens, start-up finishes the record files left unfinished in the

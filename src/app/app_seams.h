@@ -74,6 +74,9 @@ struct MediaEngineHooks {
   std::function<void()> freeRecorderBuffers;
   std::function<void(std::uint8_t videoFormat)> startRecorderThreads;
   std::function<void()> endRecorderThreads;
+  // Waits up to timeoutMs (real time) for the recorders' threads that were given up (at a
+  // session's end, or finishing a user record at shut-down) to end: true when none still runs.
+  std::function<bool(std::uint32_t timeoutMs)> recorderThreadsEnded;
   // StopRecord of the alarm and schedule recorders (a lost connection).
   std::function<void()> stopAlarmAndScheduleRecords;
   // CUserRecord::Interrupt: true when an interrupted user recording goes on.

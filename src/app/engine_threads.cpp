@@ -136,16 +136,19 @@ bool WaitForAbandonedThreads(std::uint32_t timeoutMs, std::optional<ThreadGroup>
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool allEnded = true;
   for (const auto& thread : AbandonedOf(group)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const auto wait = static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0));
-    if (thread->Join(wait)) {
+    if (thread->Join(MillisecondsUntil(deadline))) {
       Forget(thread);
     } else {
       allEnded = false;
     }
   }
   return allEnded;
+}
+
+std::uint32_t MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0));
 }
 
 EventHandle LoadHandle(const EventHandle& field) {

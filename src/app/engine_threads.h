@@ -6,6 +6,7 @@
 // freeing or reusing that: app/app_data.h.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ std::size_t AbandonedThreadCount(std::optional<ThreadGroup> group = std::nullopt
 // True when none runs; it returns as soon as the last one ends.
 bool WaitForAbandonedThreads(std::uint32_t timeoutMs,
                              std::optional<ThreadGroup> group = std::nullopt);
+
+// Milliseconds of real time left until deadline, 0 once it has passed: one time limit shared by
+// several waits in turn.
+std::uint32_t MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
 
 // Reads and writes of event and semaphore fields that other threads read at any time (the
 // mailbox, the stream-stop and loss-report events) go through one lock.

@@ -737,12 +737,24 @@ int CKavelinApp::ExitInstance() {
   }
   // A thread that had to be given up (a compose thread that did not end within its 30 ms, say)
   // may still touch the stream buffers, the decoder and the data block: they are freed only once
-  // every such thread has ended, else left to the end of the process.
-  const bool allEnded = app::WaitForAbandonedThreads(kAbandonedGraceMs);
-  if (allEnded && FreeSystemBuffer() == 0) {
+  // every such thread has ended, else left to the end of the process. A recorder's own thread
+  // given up (one still finishing its record on a slow disk) uses the pre-record ring and its
+  // recorder in the data block: it has the rest of the same time to end.
+  const auto graceEnd =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kAbandonedGraceMs);
+  const bool threadsEnded = app::WaitForAbandonedThreads(kAbandonedGraceMs);
+  const app::MediaEngineHooks hooks = app::MediaHooks();
+  if (hooks.recorderThreadsEnded) {
+    hooks.recorderThreadsEnded(app::MillisecondsUntil(graceEnd));
+  }
+  if (threadsEnded && FreeSystemBuffer() == 0) {
     DebugPrint("Free the system buffer is failed \n");
     return 0;
   }
+  // Whether the recorder threads have ended is asked only now: FreeSystemBuffer keeps the ring
+  // while one runs, and finishing a user record still open there may give up its thread too.
+  const bool allEnded =
+      threadsEnded && (!hooks.recorderThreadsEnded || hooks.recorderThreadsEnded(0));
   if (FreeSemaphore() == 0) {
     DebugPrint("Release semaphore is failed\n");
     return 0;

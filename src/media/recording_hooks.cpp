@@ -205,10 +205,33 @@ void FreeRecorders() {
   SetRecordBufferReaders({});
 }
 
+bool RecorderThreadsEnded(std::uint32_t timeoutMs) {
+  if (!g_lpApp) {
+    return true;
+  }
+  Wiring& wiring = State();
+  std::array<bool, 3> stuck{};
+  {
+    const std::lock_guard lock(wiring.lock);
+    stuck = wiring.stuck;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto recorders = Recorders(*g_lpApp);
+  bool allEnded = true;
+  for (std::size_t i = 0; i < recorders.size(); ++i) {
+    if (!stuck[i]) {
+      continue;
+    }
+    allEnded = recorders[i]->WaitForThreadEnd(app::MillisecondsUntil(deadline)) && allEnded;
+  }
+  return allEnded;
+}
+
 // The ring and the live player's buffers may still be touched by a thread that shut-down had
-// to give up; they are then left to the end of the process.
+// to give up, a recorder's own thread included (it reads the ring); they are then left to the
+// end of the process.
 bool MayFreeStreamMemory() {
-  return app::AbandonedThreadCount() == 0;
+  return app::AbandonedThreadCount() == 0 && RecorderThreadsEnded(0);
 }
 
 int AllocateRecorderBuffers() {
@@ -289,7 +312,8 @@ bool UserRecordGoesOn() {
 }
 
 // Loads the alarm sound. A sound thread still playing the old sound is ended first (its stop
-// event was set by the caller); when it does not end, the old sound stays.
+// event was set by the caller); one that does not end in its time is given up and plays on from
+// its own share of the old sound.
 bool LoadAlarmSound(const std::string& path) {
   if (!g_lpApp) {
     return false;
@@ -297,12 +321,8 @@ bool LoadAlarmSound(const std::string& path) {
   CAppData& app = *g_lpApp;
   if (app::EngineThreadRunning(app.h_PlayAudioWavThread)) {
     app::SignalEvent(app.m_hAlarmWavStopEvent);
-    const std::uint32_t code =
-        app::StopEngineThread("LoadAlarmWav", "PlayAudioWavThread", app.h_PlayAudioWavThread,
-                              app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
-    if (code == 31) {
-      return false;
-    }
+    app::StopEngineThread("LoadAlarmWav", "PlayAudioWavThread", app.h_PlayAudioWavThread,
+                          app.h_PlayAudioWavThreadId, kAlarmSoundStopMs);
   }
   return app.m_AlarmWav.LoadAlarmWav(path,
                                      app.m_SettingINI.LockedText(app.m_SettingINI.m_strProgramDir));
@@ -323,6 +343,7 @@ app::MediaEngineHooks WithRecorders(app::MediaEngineHooks hooks) {
   hooks.freeRecorderBuffers = FreeRecorderBuffers;
   hooks.startRecorderThreads = StartRecorderThreads;
   hooks.endRecorderThreads = EndRecorderThreads;
+  hooks.recorderThreadsEnded = RecorderThreadsEnded;
   hooks.stopAlarmAndScheduleRecords = app::StopAlarmAndScheduleRecords;
   hooks.userRecordGoesOn = UserRecordGoesOn;
   hooks.loadAlarmSound = LoadAlarmSound;

@@ -8,6 +8,8 @@
 // - startRecorderThreads: each recorder's thread for the session's video format, waiting on the
 //   session's end-of-streams event; endRecorderThreads ends them after that event, so alarm and
 //   schedule records are finished and an open user record stays open for the next session.
+//   recorderThreadsEnded waits for the threads it (or shut-down) had to give up; the ring stays
+//   while one runs.
 // - A user record still open when the program shuts down is finished, so its file is complete.
 // - A finished alarm record is entered in the alarm database with its file name, the time of
 //   its first frame (of its start, for a record of no frame), its frame count and the server

@@ -239,7 +239,7 @@ TEST_F(AlarmWavThread, KeepsEightBuffersPlayingInOrderUntilStopped) {
   platform::Event stopEvent;
   platform::Thread thread;
   ASSERT_TRUE(thread.Start("PlayAudioWavThread", [&](platform::StopToken stop) {
-    return PlayAudioWavThread(sound, done, stopEvent, stop);
+    return PlayAudioWavThread(sound.Sound(), done, stopEvent, stop);
   }));
   auto waitFor = [&](std::size_t blocks) {
     for (int i = 0; i < 2000 && (device == nullptr || device->Blocks().size() < blocks); ++i) {
@@ -301,7 +301,7 @@ TEST_F(AlarmWavThread, TheProgramFoldersOwnSoundLoadsAndPlays) {
   platform::Event stopEvent;
   platform::Thread thread;
   ASSERT_TRUE(thread.Start("PlayAudioWavThread", [&](platform::StopToken stop) {
-    return PlayAudioWavThread(sound, done, stopEvent, stop);
+    return PlayAudioWavThread(sound.Sound(), done, stopEvent, stop);
   }));
   for (int i = 0; i < 2000 && capture.Blocks().size() < kAlarmWavBufferCount; ++i)
     platform::Event().Wait(10);
@@ -320,7 +320,7 @@ TEST_F(AlarmWavThread, FailsWhenTheDeviceCannotOpenOrNothingWasLoaded) {
   CAlarmWav empty;
   platform::Event done, stopEvent;
   platform::Thread unused;
-  EXPECT_EQ(PlayAudioWavThread(empty, done, stopEvent, unused.GetStopToken()), 0xFFFFFFFFu);
+  EXPECT_EQ(PlayAudioWavThread(empty.Sound(), done, stopEvent, unused.GetStopToken()), 0xFFFFFFFFu);
 
   Write("alarm.wav", SimpleWav(Samples(100)));
   ASSERT_TRUE(empty.LoadAlarmWav((dir / "alarm.wav").string(), dir.string()));
@@ -329,7 +329,7 @@ TEST_F(AlarmWavThread, FailsWhenTheDeviceCannotOpenOrNothingWasLoaded) {
     made->FailNextOpen(platform::AudioResult::NoDriver);
     return made;
   });
-  EXPECT_EQ(PlayAudioWavThread(empty, done, stopEvent, unused.GetStopToken()), 0xFFFFFFFFu);
+  EXPECT_EQ(PlayAudioWavThread(empty.Sound(), done, stopEvent, unused.GetStopToken()), 0xFFFFFFFFu);
 }
 
 TEST_F(AlarmWavThread, OnTheNullDeviceWaitsForTheStopWithoutSpinning) {
@@ -339,7 +339,7 @@ TEST_F(AlarmWavThread, OnTheNullDeviceWaitsForTheStopWithoutSpinning) {
   platform::Event done, stopEvent;
   stopEvent.Set();
   platform::Thread unused;
-  EXPECT_EQ(PlayAudioWavThread(sound, done, stopEvent, unused.GetStopToken()), 0u);
+  EXPECT_EQ(PlayAudioWavThread(sound.Sound(), done, stopEvent, unused.GetStopToken()), 0u);
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
 // The recorders, the pre-record ring and the alarm sound as start-up, a re-login rebuild and
 // shut-down drive them: frames filed in the ring reach the recorder threads, a user record
 // survives the rebuild and is finished at shut-down, an alarm edge of the packet header starts
-// and stops the alarm recorder and enters the record in the alarm database.
+// and stops the alarm recorder and enters the record in the alarm database; a recorder thread
+// still finishing its record at shut-down keeps the pre-record ring and the data block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/alarm_sound.h"
+#include "codec/context/mpeg4_decoder_context.h"
 #include "fakes/stream_packets.h"
+#include "fakes/thread_hold.h"
 #include "fakes/wait_until.h"
 #include "lifecycle/lifecycle_fixture.h"
 #include "media/alarm_db/alarm_database.h"
@@ -26,6 +33,7 @@
 #include "media/record/vs4_writer.h"
 #include "media/record_buffer.h"
 #include "media/recording_hooks.h"
+#include "platform/testing/capture_audio_out.h"
 #include "recording/wav_builder.h"
 
 namespace wiring_test {
@@ -354,6 +362,79 @@ TEST_F(RecordingHooksTest, ARecordLeftUnfinishedIsFinishedAtTheNextStart) {
   EXPECT_EQ(list->front().dwFrames, 3u);
 }
 
+// Where the user recorder's thread is held while it finishes its record (as a slow disk holds it
+// in the index write of a large record), at the point where it tells the main window that the
+// record closed.
+enum class HeldWhere {
+  // Stopped just before the window closed: the session's end gives the thread up.
+  kClosedAtTheSessionsEnd,
+  // Left open for a re-login: shut-down finishes it on a thread of its own, and gives that up.
+  kFinishedByShutDown,
+};
+
+class HeldRecorderShutDownTest : public RecordingHooksTest,
+                                 public ::testing::WithParamInterface<HeldWhere> {};
+
+// A recorder thread given up still uses the pre-record ring and its recorder in the data block:
+// shut-down leaves them to the end of the process instead of freeing them under it. Once the
+// thread has ended, a second shut-down frees what the first left.
+TEST_P(HeldRecorderShutDownTest, TheRingAndTheBlockStayWhileTheThreadStillRuns) {
+  auto hold = std::make_shared<fakes::ThreadHold>();
+  auto sink = std::make_shared<platform::testing::RecordingMainWindowSink>();
+  sink->SetRefreshRecordButtonHook([hold] { hold->At(); });
+  BuildDataBlock();
+  g_lpApp->m_wStreamMpeg4Width = 352;
+  g_lpApp->m_wStreamMpeg4Height = 288;
+  ASSERT_EQ(theApp.InitProcessResource(), 1);
+  ASSERT_EQ(theApp.InitLoginResource(), 1);
+  app::SetMainWindowSink(sink);
+  CAppData* const data = g_lpApp.get();
+  CMpeg4DecoderContext* const decoder = data->m_pDecoderContext;
+  CUserRecord& user = data->m_UserRecord;
+  std::string path = RecordFolder();
+  ASSERT_TRUE(user.OpenRecordFile(path, 4));
+  ASSERT_TRUE(WaitUntil([&] { return user.IsRecording(); }));
+  const std::string recordFile = user.LastFileName();
+  StoreFrame(kKindMpeg4I, 1);
+  StoreFrame(kKindMpeg4P, 2);
+  hold->Arm();
+  if (GetParam() == HeldWhere::kClosedAtTheSessionsEnd) {
+    ASSERT_TRUE(user.StopRecord());
+    ASSERT_TRUE(hold->WaitHeld());
+  }
+
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  const bool held = hold->WaitHeld();
+  // Read before the thread goes on: once it does, the old code's freed block would be read.
+  const bool kept = m_log->Count("a stopped thread still runs; memory kept") == 1;
+  const bool ringKept = kept && data->m_SystemBuffer.IsAllocated();
+  hold->Release();
+  EXPECT_TRUE(held);
+  ASSERT_TRUE(kept) << "the data block was freed under a recorder thread that still runs";
+  EXPECT_FALSE(g_lpApp);
+  EXPECT_TRUE(ringKept);
+
+  ASSERT_TRUE(user.ExitThread(20000));
+  g_lpApp.reset(data);
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  EXPECT_FALSE(g_lpApp);
+  EXPECT_EQ(m_log->Count("a stopped thread still runs; memory kept"), 1u);
+  std::unique_ptr<CMpeg4DecoderContext>{decoder}.reset();
+
+  const auto file = ReadRecord(recordFile);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{1, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, HeldRecorderShutDownTest,
+                         ::testing::Values(HeldWhere::kClosedAtTheSessionsEnd,
+                                           HeldWhere::kFinishedByShutDown),
+                         [](const ::testing::TestParamInfo<HeldWhere>& info) {
+                           return info.param == HeldWhere::kClosedAtTheSessionsEnd
+                                      ? "ClosedAtTheSessionsEnd"
+                                      : "FinishedByShutDown";
+                         });
+
 class AlarmSoundHooksTest : public LifecycleTest {
  protected:
   void SetUp() override {
@@ -409,6 +490,151 @@ TEST_F(AlarmSoundHooksTest, SoundThreadStillPlayingEndsBeforeTheSoundIsReplaced)
   EXPECT_FALSE(app::EngineThreadRunning(app.h_PlayAudioWavThread));
   ASSERT_NE(app.m_AlarmWav.Block(), nullptr);
   EXPECT_EQ(app.m_AlarmWav.Block()->wave.samples.size(), 16000u);
+}
+
+// A sound device that keeps what it is given in a capture device of the test and can hold the
+// thread that resets it, as a sound driver that does not answer would.
+class HoldingAudioOut final : public platform::IAudioOut {
+ public:
+  HoldingAudioOut(std::shared_ptr<platform::testing::CaptureAudioOut> target,
+                  std::shared_ptr<fakes::ThreadHold> hold)
+      : m_target(std::move(target)), m_hold(std::move(hold)) {}
+  platform::AudioResult Open(const platform::PcmFormat& f, DoneCallback cb) override {
+    return m_target->Open(f, std::move(cb));
+  }
+  platform::AudioResult Prepare(platform::AudioBlock& b) override { return m_target->Prepare(b); }
+  platform::AudioResult Unprepare(platform::AudioBlock& b) override {
+    return m_target->Unprepare(b);
+  }
+  platform::AudioResult Write(platform::AudioBlock& b) override { return m_target->Write(b); }
+  platform::AudioResult Reset() override {
+    m_hold->At();
+    return m_target->Reset();
+  }
+  platform::AudioResult Close() override { return m_target->Close(); }
+  bool IsOpen() const override { return m_target->IsOpen(); }
+
+ private:
+  std::shared_ptr<platform::testing::CaptureAudioOut> m_target;
+  std::shared_ptr<fakes::ThreadHold> m_hold;
+};
+
+// The alarm sound played by the main window's alarm sound and reloaded by the kernel, with a
+// sound thread held in its device's reset after its stop, so that it is given up.
+class HeldSoundThreadTest : public AlarmSoundHooksTest {
+ protected:
+  void SetUp() override {
+    AlarmSoundHooksTest::SetUp();
+    WriteFile(m_oldSound, wavtest::SimpleWav(wavtest::Samples(16000)));
+    std::vector<std::uint8_t> newSamples(24000, 0x5A);
+    WriteFile(m_newSound, wavtest::SimpleWav(newSamples));
+    platform::SetAudioOutFactory([devices = m_devices, hold = m_hold] {
+      auto device = std::make_shared<platform::testing::CaptureAudioOut>();
+      devices->Add(device);
+      return std::make_unique<HoldingAudioOut>(device, hold);
+    });
+    UseSound(m_oldSound);
+  }
+
+  void TearDown() override {
+    m_hold->Release();
+    EXPECT_TRUE(app::WaitForAbandonedThreads(20000));
+    platform::SetAudioOutFactory({});
+    AlarmSoundHooksTest::TearDown();
+  }
+
+  static void UseSound(const std::filesystem::path& path) {
+    const std::lock_guard lock(g_lpApp->m_SettingINI.m_TextLock);
+    g_lpApp->m_SettingINI.m_strAlarmWavPath = path.string();
+  }
+
+  // Plays the old sound and gives its thread up: the alarm ends and the thread, held in its
+  // device's reset, does not end in its time.
+  void PlayAndGiveUp() {
+    ASSERT_TRUE(m_sound.Start());
+    ASSERT_TRUE(WaitUntil([&] { return m_devices->Written(0) >= kAlarmWavBufferCount; }));
+    m_hold->Arm();
+    m_sound.Stop();
+    ASSERT_TRUE(m_hold->WaitHeld());
+    ASSERT_GE(app::AbandonedThreadCount(), 1u);
+  }
+
+  // Lets the held thread go on and waits until it has ended.
+  void ReleaseTheOldThread() {
+    m_hold->Release();
+    ASSERT_TRUE(app::WaitForAbandonedThreads(20000));
+  }
+
+  // The capture devices the sound threads opened, in order.
+  class Devices {
+   public:
+    void Add(std::shared_ptr<platform::testing::CaptureAudioOut> device) {
+      const std::lock_guard lock(m_lock);
+      m_devices.push_back(std::move(device));
+    }
+    std::shared_ptr<platform::testing::CaptureAudioOut> At(std::size_t i) {
+      const std::lock_guard lock(m_lock);
+      return i < m_devices.size() ? m_devices[i] : nullptr;
+    }
+    // Blocks written to device i (0 before it exists).
+    std::size_t Written(std::size_t i) {
+      const auto device = At(i);
+      return device ? device->Blocks().size() : 0;
+    }
+
+   private:
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<platform::testing::CaptureAudioOut>> m_devices;
+  };
+
+  const std::filesystem::path m_oldSound = m_folder.Path() / "old.wav";
+  const std::filesystem::path m_newSound = m_folder.Path() / "new.wav";
+  std::shared_ptr<Devices> m_devices = std::make_shared<Devices>();
+  std::shared_ptr<fakes::ThreadHold> m_hold = std::make_shared<fakes::ThreadHold>();
+  app::AlarmSound m_sound;
+};
+
+// The kernel's reload after a settings change finds no thread to stop (the main window gave it
+// up): the new sound loads, and the given-up thread plays on from the old one, which stays until
+// that thread has ended.
+TEST_F(HeldSoundThreadTest, AReloadAfterTheWindowGaveTheThreadUpLeavesItItsSound) {
+  PlayAndGiveUp();
+  UseSound(m_newSound);
+  EXPECT_TRUE(m_hooks.loadAlarmSound(m_newSound.string()));
+  ASSERT_NE(g_lpApp->m_AlarmWav.Block(), nullptr);
+  EXPECT_EQ(g_lpApp->m_AlarmWav.Block()->wave.samples.size(), 24000u);
+  ReleaseTheOldThread();
+  EXPECT_EQ(m_devices->At(0)->ResetCount(), 1u);
+  EXPECT_EQ(m_devices->At(0)->QueuedCount(), 0u);
+}
+
+// The kernel's own stop of the sound thread gives it up: the new sound loads all the same.
+TEST_F(HeldSoundThreadTest, AReloadWhoseStopGivesTheThreadUpStillLoads) {
+  ASSERT_TRUE(m_sound.Start());
+  ASSERT_TRUE(WaitUntil([&] { return m_devices->Written(0) >= kAlarmWavBufferCount; }));
+  m_hold->Arm();
+  app::SignalEvent(g_lpApp->m_hAlarmWavStopEvent);
+  EXPECT_TRUE(m_hooks.loadAlarmSound(m_newSound.string()));
+  EXPECT_TRUE(m_hold->WaitHeld());
+  EXPECT_FALSE(app::EngineThreadRunning(g_lpApp->h_PlayAudioWavThread));
+  ASSERT_NE(g_lpApp->m_AlarmWav.Block(), nullptr);
+  EXPECT_EQ(g_lpApp->m_AlarmWav.Block()->wave.samples.size(), 24000u);
+  ReleaseTheOldThread();
+}
+
+// The next alarm after the main window gave the thread up plays its sound on a thread of its
+// own, while the given-up one still holds the old sound.
+TEST_F(HeldSoundThreadTest, TheNextAlarmAfterAGivenUpThreadPlaysItsOwnSound) {
+  PlayAndGiveUp();
+  UseSound(m_newSound);
+  ASSERT_TRUE(m_sound.Start());
+  ASSERT_TRUE(WaitUntil([&] { return m_devices->Written(1) >= kAlarmWavBufferCount; }));
+  const std::vector<std::uint8_t> played = m_devices->At(1)->Bytes();
+  EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](std::uint8_t b) { return b == 0x5A; }));
+  EXPECT_EQ(g_lpApp->m_bAlarmWavPending, 1u);
+  ReleaseTheOldThread();
+  m_sound.Stop();
+  EXPECT_FALSE(app::EngineThreadRunning(g_lpApp->h_PlayAudioWavThread));
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ bool CAlarmWav::LoadAlarmWav(const std::string& path, const std::string& program
     m_lastResult = WavParseResult::kNotRiffWave;
     return false;
   }
-  auto block = std::make_unique<AlarmWaveBlock>();
+  auto block = std::make_shared<AlarmWaveBlock>();
   m_lastResult = ParseAlarmWav(*bytes, &block->wave);
   if (m_lastResult != WavParseResult::kOk) {
     DebugPrint("LoadAlarmWav: %s refused: %s\n", path.c_str(), WavParseResultName(m_lastResult));
@@ -162,10 +162,10 @@ bool CAlarmWav::LoadAlarmWav(const std::string& path, const std::string& program
   return true;
 }
 
-std::uint32_t PlayAudioWavThread(CAlarmWav& sound, platform::Event& doneEvent,
+std::uint32_t PlayAudioWavThread(std::shared_ptr<AlarmWaveBlock> sound, platform::Event& doneEvent,
                                  platform::Event& stopEvent, const platform::StopToken& stop) {
   constexpr std::uint32_t kFailed = 0xFFFFFFFFu;
-  AlarmWaveBlock* block = sound.Block();
+  AlarmWaveBlock* block = sound.get();
   if (block == nullptr) {
     return kFailed;
   }

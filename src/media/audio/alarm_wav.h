@@ -39,7 +39,8 @@ struct AlarmWaveData {
 // Every size is checked against the bytes given.
 WavParseResult ParseAlarmWav(std::span<const std::uint8_t> file, AlarmWaveData* out);
 
-// The eight output buffers and the play position in the samples.
+// The eight output buffers and the play position in the samples. Each load makes a new block,
+// played by one sound thread, which holds its own share of it while it runs.
 struct AlarmWaveBlock {
   AlarmWaveData wave;
   std::uint32_t position = 0;
@@ -55,15 +56,17 @@ class CAlarmWav {
  public:
   // Loads path, or programDir + "alarm.wav" when path cannot be read. False when neither file
   // can be read or the file read is refused by ParseAlarmWav; the previous sound is dropped
-  // either way.
+  // either way (a thread still playing it keeps its own share).
   bool LoadAlarmWav(const std::string& path, const std::string& programDir);
   const std::string& Path() const { return m_strPath; }
   WavParseResult LastResult() const { return m_lastResult; }
   AlarmWaveBlock* Block() { return m_pBlock.get(); }
+  // The loaded sound (null when none), for the thread that is to play it.
+  std::shared_ptr<AlarmWaveBlock> Sound() const { return m_pBlock; }
 
  private:
   std::string m_strPath;
-  std::unique_ptr<AlarmWaveBlock> m_pBlock;
+  std::shared_ptr<AlarmWaveBlock> m_pBlock;
   WavParseResult m_lastResult = WavParseResult::kOk;
 };
 
@@ -72,9 +75,11 @@ class CAlarmWav {
 // sound device.
 inline constexpr std::uint32_t kAlarmSoundStopMs = 1000;
 
-// Body of the alarm sound thread: opens the process's sound device with the file's format,
+// Body of the alarm sound thread: opens the process's sound device with the sound's format,
 // keeps the eight buffers playing, and on stopEvent (or the thread's stop request) resets the
-// device and returns 0. Returns 0xFFFFFFFF (-1) when the device cannot be opened or nothing
-// was loaded. doneEvent is set by the device whenever a buffer comes back.
-std::uint32_t PlayAudioWavThread(CAlarmWav& sound, platform::Event& doneEvent,
+// device and returns 0. Returns 0xFFFFFFFF (-1) when the device cannot be opened or there is no
+// sound. doneEvent is set by the device whenever a buffer comes back. The thread holds its share
+// of the sound until it returns, so a thread given up (it did not end within kAlarmSoundStopMs)
+// plays on from the sound it had while the next one is loaded.
+std::uint32_t PlayAudioWavThread(std::shared_ptr<AlarmWaveBlock> sound, platform::Event& doneEvent,
                                  platform::Event& stopEvent, const platform::StopToken& stop);

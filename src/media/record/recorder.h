@@ -87,6 +87,9 @@ class CRecorder : public IRecordBufferReader {
   bool CreateThread(std::uint8_t videoFormat);
   // Asks the thread to stop and waits up to timeoutMs; false when it did not end in time.
   bool ExitThread(std::uint32_t timeoutMs = 1000);
+  // Waits up to timeoutMs for the thread to end without asking it anything (one ExitThread gave
+  // up included): true when no thread runs.
+  bool WaitForThreadEnd(std::uint32_t timeoutMs) { return m_Thread.Join(timeoutMs); }
 
   // Finishes the open record: true once the file is closed, false when it did not close
   // within 500 ms. True at once when no file is open. Without a running thread (between two

@@ -12,16 +12,20 @@ void RecordingMainWindowSink::Record(std::string call) {
   m_called.notify_all();
 }
 
-void RecordingMainWindowSink::ShowImage() {
-  Record("ShowImage()");
-  std::function<void()> hook;
+void RecordingMainWindowSink::RunHook(const std::function<void()>& hook) {
+  std::function<void()> copy;
   {
     std::lock_guard lock(m_mutex);
-    hook = m_showImageHook;
+    copy = hook;
   }
-  if (hook) {
-    hook();
+  if (copy) {
+    copy();
   }
+}
+
+void RecordingMainWindowSink::ShowImage() {
+  Record("ShowImage()");
+  RunHook(m_showImageHook);
 }
 
 void RecordingMainWindowSink::ShowStatusText(const std::string& text) {
@@ -71,6 +75,7 @@ void RecordingMainWindowSink::ShowStreamTimeControl(bool show) {
 
 void RecordingMainWindowSink::RefreshRecordButton() {
   Record("RefreshRecordButton()");
+  RunHook(m_refreshRecordButtonHook);
 }
 
 void RecordingMainWindowSink::CloseConfigSheet() {
@@ -84,6 +89,11 @@ void RecordingMainWindowSink::SnapshotNotTaken() {
 void RecordingMainWindowSink::SetShowImageHook(std::function<void()> hook) {
   std::lock_guard lock(m_mutex);
   m_showImageHook = std::move(hook);
+}
+
+void RecordingMainWindowSink::SetRefreshRecordButtonHook(std::function<void()> hook) {
+  std::lock_guard lock(m_mutex);
+  m_refreshRecordButtonHook = std::move(hook);
 }
 
 std::vector<std::string> RecordingMainWindowSink::Calls() {

@@ -1,6 +1,7 @@
 // A main window for tests: records every call as text ("ShowStatusText(Ready)",
-// "SetConnectButtonState(1)", ...) in call order, and runs an optional hook on ShowImage (a test
-// sets the show thread's finish event there, as the real window does).
+// "SetConnectButtonState(1)", ...) in call order, and runs optional hooks on ShowImage (a test
+// sets the show thread's finish event there, as the real window does) and on RefreshRecordButton
+// (a test holds the recorder thread that tells of a closed record there).
 #pragma once
 
 #include <condition_variable>
@@ -33,6 +34,8 @@ class RecordingMainWindowSink final : public IMainWindowSink {
 
   // Runs on every ShowImage, on the caller's thread, after the call is recorded.
   void SetShowImageHook(std::function<void()> hook);
+  // Runs on every RefreshRecordButton, on the caller's thread, after the call is recorded.
+  void SetRefreshRecordButtonHook(std::function<void()> hook);
 
   std::vector<std::string> Calls();
   // Calls whose text starts with prefix (e.g. "ShowStatusText(").
@@ -46,12 +49,15 @@ class RecordingMainWindowSink final : public IMainWindowSink {
 
  private:
   void Record(std::string call);
+  // Runs the hook as it stands now, outside the lock.
+  void RunHook(const std::function<void()>& hook);
 
   std::mutex m_mutex;
   std::condition_variable m_called;
   std::vector<std::string> m_calls;
   std::string m_statusText;
   std::function<void()> m_showImageHook;
+  std::function<void()> m_refreshRecordButtonHook;
 };
 
 }  // namespace platform::testing
