@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fakes/stream_packets.h"
 #include "picture_helpers.h"
 #include "temp_folder.h"
 
@@ -177,23 +178,8 @@ TEST_F(JpegLayerTest, RefusesAPictureBufferThatIsTooSmallOrALayoutThatIsImpossib
   }
 }
 
-// Patches the size in the frame header (FFC0) of a JPEG.
-void PatchFrameSize(std::vector<std::uint8_t>& jpeg, int width, int height) {
-  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<std::uint8_t>(height);
-      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<std::uint8_t>(width);
-      return;
-    }
-  }
-  FAIL() << "no frame header";
-}
-
 TEST_F(JpegLayerTest, AHugeAnnouncedSizeIsRefusedBeforeDecoding) {
-  auto jpeg = EncodeQuadrants(16, 16);
-  PatchFrameSize(jpeg, 65000, 65000);
+  const auto jpeg = fakes::WithJpegFrameSize(EncodeQuadrants(16, 16), 65000, 65000);
   JpegHeader header;
   ASSERT_EQ(m_job.ReadHeader(jpeg, header), JpegResult::kOk);
   EXPECT_EQ(header.width, 65000);
