@@ -17,7 +17,7 @@ std::mutex& FieldLock() {
   return lock;
 }
 
-std::atomic<std::uint32_t> g_NextThreadId{0x1000};
+std::atomic<std::uint32_t> g_nextThreadId{0x1000};
 
 struct AbandonedThread {
   std::shared_ptr<platform::Thread> thread;
@@ -53,7 +53,7 @@ bool StartEngineThread(ThreadHandle& field, std::uint32_t& id, const char* name,
     TheAbandoned().threads.push_back({std::move(field), ThreadGroup::kOther});
   }
   field = std::move(thread);
-  id = g_NextThreadId.fetch_add(1);
+  id = g_nextThreadId.fetch_add(1);
   return true;
 }
 

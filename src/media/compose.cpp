@@ -19,7 +19,7 @@
 
 namespace {
 
-std::atomic<CWaveOutPlayer*> g_pLivePlayer{nullptr};
+std::atomic<CWaveOutPlayer*> g_livePlayer{nullptr};
 
 SystemTime ToSystemTime(const platform::LocalTime& t) {
   SystemTime s;
@@ -316,10 +316,10 @@ StreamSlotInfo& SlotInfo() {
 }
 
 void SetLiveAudioPlayer(CWaveOutPlayer* player) {
-  g_pLivePlayer = player;
+  g_livePlayer = player;
 }
 CWaveOutPlayer* LiveAudioPlayer() {
-  CWaveOutPlayer* player = g_pLivePlayer.load();
+  CWaveOutPlayer* player = g_livePlayer.load();
   return player != nullptr ? player : &g_WaveOutPlayer;
 }
 

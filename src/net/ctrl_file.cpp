@@ -183,19 +183,19 @@ CtrlFileContents ParseCtrlFile(std::string_view text) {
 namespace {
 
 // The loaded table; the block's fields point into it.
-std::mutex g_TableLock;
-std::unique_ptr<CtrlFileDevice[]> g_pDevices;
-int g_nDevices = 0;
+std::mutex g_tableLock;
+std::unique_ptr<CtrlFileDevice[]> g_devices;
+int g_deviceCount = 0;
 
 void Install(CtrlFileContents contents) {
-  const std::lock_guard lock(g_TableLock);
-  g_pDevices = std::move(contents.devices);
-  g_nDevices = contents.count;
+  const std::lock_guard lock(g_tableLock);
+  g_devices = std::move(contents.devices);
+  g_deviceCount = contents.count;
   for (DeviceKindRow& row : DeviceCommandTable)
     row.device = nullptr;
   if (g_lpApp) {
-    g_lpApp->m_pCtrlFileDevices = g_pDevices.get();
-    g_lpApp->m_nCtrlFileDeviceCount = g_nDevices;
+    g_lpApp->m_pCtrlFileDevices = g_devices.get();
+    g_lpApp->m_nCtrlFileDeviceCount = g_deviceCount;
   }
 }
 
@@ -221,12 +221,12 @@ int LoadCtrlFileFrom(const std::filesystem::path& path) {
 }
 
 int MatchCtrlFileDevices() {
-  const std::lock_guard lock(g_TableLock);
+  const std::lock_guard lock(g_tableLock);
   for (DeviceKindRow& row : DeviceCommandTable) {
     row.device = nullptr;
-    for (int i = 0; i < g_nDevices; ++i) {
-      if (g_pDevices[i].name == row.name) {
-        row.device = &g_pDevices[i];
+    for (int i = 0; i < g_deviceCount; ++i) {
+      if (g_devices[i].name == row.name) {
+        row.device = &g_devices[i];
         break;
       }
     }

@@ -55,7 +55,7 @@ AppNetEnvironment& DefaultEnvironment() {
   return environment;
 }
 
-std::atomic<INetEnvironment*> g_pEnvironment{nullptr};
+std::atomic<INetEnvironment*> g_environment{nullptr};
 
 struct PendingChanges {
   std::mutex lock;
@@ -71,12 +71,12 @@ PendingChanges& Pending() {
 }  // namespace
 
 INetEnvironment& Environment() {
-  INetEnvironment* installed = g_pEnvironment.load();
+  INetEnvironment* installed = g_environment.load();
   return installed != nullptr ? *installed : DefaultEnvironment();
 }
 
 void SetEnvironment(INetEnvironment* environment) {
-  g_pEnvironment.store(environment);
+  g_environment.store(environment);
 }
 
 void SetPendingServerAddress(const std::string& dotted) {

@@ -89,7 +89,7 @@ bool CRecorder::ExitThread(std::uint32_t timeoutMs) {
   const bool ended = m_Thread.StopAndJoin(timeoutMs);
   if (!ended) {
     const std::lock_guard lock(m_threadLock);
-    m_bThreadGivenUp = true;
+    m_threadGivenUp = true;
   }
   DebugPrint("ExitLoginResource: %s 0x%x is exit with code %u\n", m_Thread.Name().c_str(), 0u,
              ended ? 0u : 31u);
@@ -159,7 +159,7 @@ bool CRecorder::StopRecord() {
     // the next session, and would then end the record with none of its frames: the file is
     // finished here, with what it holds, and nothing is left to start or stop.
     const std::lock_guard lock(m_threadLock);
-    if (!m_Thread.IsRunning() && !m_bThreadGivenUp) {
+    if (!m_Thread.IsRunning() && !m_threadGivenUp) {
       m_StartEvent.Reset();
       m_InterruptEvent.Reset();
       if (m_bFileOpen.load()) {

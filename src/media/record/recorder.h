@@ -162,7 +162,7 @@ class CRecorder : public IRecordBufferReader {
   platform::Thread m_Thread;
   // Taken to start the thread and to finish a record on the caller's thread while none runs.
   std::mutex m_threadLock;
-  bool m_bThreadGivenUp = false;  // a thread that did not end in time (it may still run)
+  bool m_threadGivenUp = false;  // a thread that did not end in time (it may still run)
   platform::Semaphore m_FreeSem{1, 1};
   platform::Semaphore m_StartSem{0, 1};
   platform::Event m_StartEvent;
