@@ -41,11 +41,15 @@ class SettingFile {
     field = static_cast<T>(platform::GetPrivateProfileInt(CSettingINI::kSection, key,
                                                           static_cast<int>(field.load()), m_path));
   }
+  // The key's integer value as written, before any cut to a field's width.
+  int Value(std::string_view key, int fallback) const {
+    return platform::GetPrivateProfileInt(CSettingINI::kSection, key, fallback, m_path);
+  }
   // As Read, but a value outside first..last gives `fallback`: the field indexes a fixed table.
   template <typename T, typename Field>
   void ReadIndex(std::string_view key, Field& field, int first, int last, T fallback) const {
     // Checked before the cut to the field's width, so 258 is not taken for kind 2.
-    const int value = platform::GetPrivateProfileInt(CSettingINI::kSection, key, fallback, m_path);
+    const int value = Value(key, fallback);
     field = (value < first || value > last) ? fallback : static_cast<T>(value);
   }
   std::string ReadText(std::string_view key, std::string_view fallback,
@@ -186,7 +190,13 @@ int CSettingINI::Load() {
   file.Read(kTriggerCloseDate, m_byTriggerCloseDate, 0);
   file.Read(kAvSwitchOption, m_byAvSwitchOption, 3);
   file.Read(kTransmissionType, m_byTransmissionType, 0);
-  file.Read(kDecodeTypeKey, m_byDecodeType, 0);
+  // The login window's decode choice shows JPEG for 0 and MPEG-4 for any other value; the
+  // session asks for the stream the window shows, so a value edited by hand (1, 256) is MPEG-4
+  // rather than a format no receiver decodes.
+  constexpr std::uint8_t kDecodeJpeg = 0;
+  constexpr std::uint8_t kDecodeMpeg4 = 4;
+  m_byDecodeType =
+      file.Value(kDecodeTypeKey, kDecodeJpeg) == kDecodeJpeg ? kDecodeJpeg : kDecodeMpeg4;
 
   m_strDesktopPath = platform::DesktopFolder().string();
   if (m_strDesktopPath.empty()) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/folders.h"
 #include "platform/testing/fake_message_box.h"
 #include "temp_folder.h"
@@ -269,6 +272,25 @@ TEST_F(SettingINITest, ValuesAreCutToTheFieldWidthAndTableIndexesAreChecked) {
     EXPECT_EQ(s->m_byChannel1Device, c.channel1Device) << c.line;
     EXPECT_EQ(s->m_byChannel2Device, c.channel2Device) << c.line;
     EXPECT_EQ(s->m_wWebPort, c.webPort) << c.line;
+  }
+}
+
+// The login window shows JPEG for "Decode Type" 0 and MPEG-4 for any other value: a value
+// edited by hand is the MPEG-4 the window shows, not a format no receiver decodes.
+TEST_F(SettingINITest, DecodeTypeIsJpegOrMpeg4AsTheLoginWindowShowsIt) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 0},
+      {"Decode Type=0", 0},
+      {"Decode Type=4", 4},
+      {"Decode Type=1", 4},
+      {"Decode Type=2", 4},
+      {"Decode Type=256", 4},  // not cut to 0
+      {"Decode Type=-1", 4},
+      {"Decode Type=mpeg", 0},
+  };
+  for (const auto& [line, decodeType] : cases) {
+    WriteSettings(std::string(line) + "\r\n");
+    EXPECT_EQ(static_cast<int>(Loaded()->m_byDecodeType), decodeType) << line;
   }
 }
 
