@@ -48,8 +48,9 @@ int RunSessionLogin(const SessionLogin& request, const platform::StopToken& stop
 }
 
 void RunKeepAlive(std::uint32_t intervalMs, const platform::StopToken& stop) {
-  if (stop.StopRequested())
-    return;  // stopped before it started: no socket
+  // The session is open when the thread starts: a stop that comes before its first period, even
+  // before the thread first ran (a short upload on a loaded machine), still ends the session
+  // with the closing report.
   INetEnvironment& environment = Environment();
   const CSockAddr destination(environment.ServerAddress().c_str(), environment.WebPort());
   if (!destination.IsValid()) {

@@ -129,13 +129,18 @@ TEST_F(LoginSessionTest, AStoppedLoginStoresNothing) {
   EXPECT_NE(g_lpApp->m_dwProductId, 604);
 }
 
-TEST_F(LoginSessionTest, KeepAliveStoppedBeforeStartSendsNothing) {
+// The session was open: a keep-alive stopped before it first ran still tells the server that
+// the session ends, and says nothing else.
+TEST_F(LoginSessionTest, KeepAliveStoppedBeforeItRanSendsOnlyTheClosingReport) {
   environment.SetServerAddress("127.0.0.1");
   environment.SetWebPort(server->WebPort());
+  environment.SetSessionId("ABC");
   platform::Thread owner;
   owner.RequestStop();
   net::RunKeepAlive(20, owner.GetStopToken());
-  EXPECT_TRUE(KeepAliveDatagrams().empty());
+  const Datagrams datagrams = KeepAliveDatagrams([](const Datagrams& d) { return !d.empty(); });
+  ASSERT_EQ(datagrams.size(), 1u);
+  EXPECT_NE(datagrams[0].find("Session: ABC\r\nConnection: Close\r\n"), std::string::npos);
 }
 
 TEST_F(LoginSessionTest, KeepAliveDatagramsAndTheLastOne) {
