@@ -247,6 +247,14 @@ class CAppData {
   std::atomic<std::uint32_t> m_bStatusShown{0};
   std::atomic<std::uint32_t> m_bConnected{0};
   std::atomic<std::uint32_t> m_bStreamsStarted{0};
+  // DISCONNECTs so far, and their number when the lost connection the kernel thread handles was
+  // reported: a DISCONNECT since that report means the loss is not logged in over. DISCONNECT
+  // counts and ends the re-login thread under m_reLoginStartLock, and the kernel thread holds it
+  // from its look at the count to its start of the re-login, so no re-login starts after a
+  // DISCONNECT has ended it.
+  std::mutex m_reLoginStartLock;
+  std::atomic<std::uint64_t> m_disconnects{0};
+  std::atomic<std::uint64_t> m_disconnectsAtLoss{0};
 
   // 6. Main-window picture state.
   std::atomic<std::uint8_t> m_byPictureMode{1};

@@ -65,6 +65,15 @@ bool WaitUntilOldSessionGone(const platform::StopToken& stop, const char* routin
   return true;
 }
 
+// Writes a code into the mailbox, its lock held. A lost connection notes the DISCONNECTs so far:
+// one pressed after this report means the loss is not logged in over.
+void WriteCode(CAppData& app, std::uint32_t code) {
+  if (code == kKernelConnectionLost) {
+    app.m_disconnectsAtLoss = app.m_disconnects.load();
+  }
+  app.KernelMessageCode = code;
+}
+
 std::uint32_t Trigger(std::uint8_t kind, const platform::StopToken& stop) {
   if ((kind != kKernelConnectionLost && kind != kKernelImageReady) || !g_lpApp ||
       !IsMailboxOpen()) {
@@ -88,7 +97,7 @@ std::uint32_t Trigger(std::uint8_t kind, const platform::StopToken& stop) {
   if (kind == kKernelConnectionLost) {
     giveUp->Set();
   }
-  app.KernelMessageCode = kind;
+  WriteCode(app, kind);
   doorbell->Release();
   return 0;
 }
@@ -145,6 +154,16 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
   }
   if (terminated == LossHandling::Failed) {
     // Nothing to log in again over; the loss stays reported until a new login.
+    return LossHandling::Done;
+  }
+  // Held from the look at the DISCONNECTs to the start of the re-login: a DISCONNECT pressed
+  // since the report comes either before the look (no re-login) or after the start (it ends
+  // the re-login).
+  const std::lock_guard reLoginStart(app.m_reLoginStartLock);
+  if (app.m_disconnects.load() != app.m_disconnectsAtLoss.load()) {
+    // The operator disconnected after the loss was reported: the window stays as DISCONNECT
+    // left it, and the loss stays reported until a new login.
+    app::TraceLine("Process_KernelMessageThread : disconnected meanwhile; no re-login \n");
     return LossHandling::Done;
   }
   app::TraceStep("Process_KernelMessage: \"Login Button 1\" in");
@@ -265,12 +284,24 @@ bool PostWithLock(std::uint32_t code, Wait wait) {
   if (wait(*lock, MailboxClosed()) != 0) {
     return false;
   }
-  app.KernelMessageCode = code;
+  WriteCode(app, code);
   doorbell->Release();
   return true;
 }
 
 }  // namespace
+
+std::uint32_t StopReLoginForDisconnect() {
+  if (!g_lpApp) {
+    return 0;
+  }
+  CAppData& app = *g_lpApp;
+  const std::lock_guard reLoginStart(app.m_reLoginStartLock);
+  app.m_disconnects.fetch_add(1);
+  return app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread,
+                               app.h_ReLoginThreadId, kReLoginStopMs,
+                               {.idFormat = app::ThreadIdFormat::Decimal});
+}
 
 bool PostKernelMessage(std::uint32_t code, std::uint32_t lockTimeoutMs) {
   return PostWithLock(code, [lockTimeoutMs](platform::Semaphore& lock, platform::Event& closed) {

@@ -53,6 +53,12 @@ bool PostKernelMessage(std::uint32_t code, std::uint32_t lockTimeoutMs);
 bool PostKernelMessage(std::uint32_t code, std::uint32_t lockTimeoutMs,
                        const platform::StopToken& stop);
 
+// DISCONNECT's end of the re-login thread (its stop line names "OnLogin"): counts the DISCONNECT
+// and stops the thread within kReLoginStopMs, under the lock the kernel-message thread holds
+// from its look at that count to its start of a re-login. A lost connection reported before the
+// DISCONNECT is then not logged in over after it. Returns the stop's exit code.
+std::uint32_t StopReLoginForDisconnect();
+
 // Opened by InitProcessResource; closed when the kernel-message thread ends and by
 // ExitProcessResource.
 void OpenMailbox();

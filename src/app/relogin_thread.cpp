@@ -362,8 +362,7 @@ bool DisconnectReLogin(std::uint32_t lockTimeoutMs) {
     return false;
   }
   CAppData& app = *g_lpApp;
-  app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
-                        kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
+  StopReLoginForDisconnect();
   const bool posted = PostKernelMessage(kKernelFeedback, lockTimeoutMs);
   app.m_bConnected = 0;
   return posted;

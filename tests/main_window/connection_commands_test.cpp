@@ -220,6 +220,63 @@ TEST_F(ConnectionTest, ADisconnectDuringTheSwitchsReLoginDropsTheSnapshotRequest
   CloseMailbox();
 }
 
+// A DISCONNECT pressed while the kernel thread handles a lost connection (here the one AV SWITCH
+// reports), after the report and before the re-login starts, means no re-login: the window
+// stays disconnected with the face the DISCONNECT gave. The kernel is held at its wait for the
+// terminate answer. Without a DISCONNECT, or with one of a session before, the loss is logged in
+// over.
+TEST_F(ConnectionTest, ADisconnectDuringTheLossHandlingStartsNoReLogin) {
+  enum class Disconnect { kNone, kSessionBefore, kDuringTheHandling };
+  platform::testing::ManualClock clock(1000);
+  app::SetClock(&clock);
+  for (const Disconnect when :
+       {Disconnect::kNone, Disconnect::kSessionBefore, Disconnect::kDuringTheHandling}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    CKavelinDlg& window = OpenConnected({.avOption = 1});
+    CAppData& app = *g_lpApp;
+    MakeEngineEvents();
+    environment.SetWebPort(1);  // a re-login finds no server; it is only started
+    app.m_bStreamsStarted = 0;  // DISCONNECT has no streams left to stop
+    ASSERT_TRUE(app::StartEngineThread(app.h_Process_KernelMessageThread,
+                                       app.h_Process_KernelMessageThreadId,
+                                       "Process_KernelMessageThread", Process_KernelMessageThread));
+    const auto disconnect = [&] {
+      Press(IDC_CONNECT);
+      ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+      EXPECT_EQ(app.m_bConnected, 0u);
+    };
+    if (when == Disconnect::kSessionBefore) {
+      disconnect();
+      app.m_bConnected = 1;  // the next session is up
+    }
+    app.ReceiverResetDoneImageEvent->Set();
+    Press(IDC_AV_SWITCH);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+    // The kernel has taken the loss and waits for the terminate answer.
+    ASSERT_TRUE(fakes::WaitUntil([&] { return app.h_Process_Notify_TerminateEvent->IsSet(); }));
+    if (when == Disconnect::kDuringTheHandling)
+      disconnect();
+    app.m_hTerminateDoneEvent->Set();
+    // The kernel gives the mailbox lock back once it is done with the loss.
+    ASSERT_TRUE(
+        fakes::WaitUntil([&] { return app.h_FeedBackMessageTriggerSemaphore->Count() == 1; }));
+    ProcessEvents();
+    const bool reLogin = when != Disconnect::kDuringTheHandling;
+    EXPECT_EQ(app.h_ReLoginThread != nullptr, reLogin);
+    if (!reLogin) {
+      EXPECT_EQ(app.m_bConnected, 0u);
+      EXPECT_EQ(window.StatusText().toStdString(), "DISCONNECT!!");
+      EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 1);
+    }
+    StopReLoginStandIn();
+    app::StopEngineThread("test", "Process_KernelMessageThread", app.h_Process_KernelMessageThread,
+                          app.h_Process_KernelMessageThreadId, 1000);
+    m_window.reset();
+    StopMainTimer();
+    CloseMailbox();
+  }
+}
+
 TEST_F(ConnectionTest, TheFeedbackCodeWaitsForABusyMailboxWithinItsLimit) {
   platform::testing::ManualClock clock(1000);
   app::SetClock(&clock);

@@ -53,9 +53,7 @@ DisconnectOutcome RunDisconnectWaits(const DisconnectPlan& plan, const platform:
     return outcome;
   }
   CAppData& app = *g_lpApp;
-  outcome.reLoginExitCode = app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread,
-                                                  app.h_ReLoginThreadId, kReLoginStopMs,
-                                                  {.idFormat = app::ThreadIdFormat::Decimal});
+  outcome.reLoginExitCode = StopReLoginForDisconnect();
   // An AV SWITCH whose re-login this ends is over, and so is a snapshot asked for before it and
   // kept for the new option's streams: the next CONNECT's first picture is not the one asked for.
   app.m_bSnapshotRequest = 0;
