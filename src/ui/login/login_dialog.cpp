@@ -264,11 +264,8 @@ void LoginDialog::OnConnectButton() {
   // A new attempt replaces the one still running: it is given up and its late answer is
   // dropped. The text under the fields goes with it, before the fields are checked, so that a
   // press whose fields are refused with a message box leaves no older attempt's result shown.
-  m_bResultShown = false;
-  StopAnimation();
   m_nAnimationPos = 0;
-  m_loginWorker.Stop(app::kLoginStopMs);
-  update();
+  EndLoginAttemptAndItsText();
 
   // The fields, checked before anything is sent.
   UpdateData(true);
@@ -368,9 +365,7 @@ void LoginDialog::OnUpgradeButton() {
   // A login still running is given up first: its late reply must not replace the session
   // that the firmware upgrade logs in with. Its text goes too: the firmware road's login is
   // the attempt whose result shows next.
-  EndLoginAttempt();
-  m_bResultShown = false;
-  update();
+  EndLoginAttemptAndItsText();
   CConnectDlg connect(m_engine, m_strHost, m_strUserName, m_strPassword, m_strPort, this);
   connect.m_strText = QStringLiteral("Connect ") + m_strHost;
   const int result = ui::RunModal(connect);
@@ -436,6 +431,12 @@ void LoginDialog::StopAnimation() {
 void LoginDialog::EndLoginAttempt() {
   StopAnimation();
   m_loginWorker.Stop(app::kLoginStopMs);
+}
+
+void LoginDialog::EndLoginAttemptAndItsText() {
+  EndLoginAttempt();
+  m_bResultShown = false;
+  update();
 }
 
 void LoginDialog::paintEvent(QPaintEvent*) {

@@ -94,6 +94,8 @@ class LoginDialog : public ui::UiDialog {
   void OnLoginDone(const app::LoginPassResult& result);
   void StopAnimation();
   void EndLoginAttempt();
+  // Gives up the attempt still running and hides the text of the last one's result.
+  void EndLoginAttemptAndItsText();
   bool IsRoundButton(const QWidget* button) const;
 
   CLayeredWndHelper m_layered;
