@@ -225,8 +225,7 @@ class Composer {
         if (own && !StreamSizeFits(0, own->width, own->height))
           return Refuse({own->width, own->height});
       }
-      decoded = length > kJpegPictureOffset &&
-                std::size_t{width} * height * 3 <= kDecodedImageBytes &&
+      decoded = length > kJpegPictureOffset && StreamSizeFits(0, width, height) &&
                 DecodeJpegFrame(frame + kJpegPictureOffset,
                                 static_cast<std::uint32_t>(length - kJpegPictureOffset), picture,
                                 width, height) == 1;
