@@ -70,16 +70,33 @@ struct PlaneStats {
   double psnr = 0;
 };
 
-PlaneStats Compare(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  PlaneStats s;
-  double squared = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int d = std::abs(a[i] - b[i]);
-    s.maxDiff = std::max(s.maxDiff, d);
-    squared += d * d;
+// The differences of the samples compared so far, and their PSNR.
+class SampleDiffs {
+ public:
+  void Add(std::uint8_t a, std::uint8_t b) {
+    const int d = std::abs(a - b);
+    m_stats.maxDiff = std::max(m_stats.maxDiff, d);
+    m_squared += d * d;
+    ++m_count;
   }
-  s.psnr = squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / squared);
-  return s;
+  PlaneStats Stats() const {
+    PlaneStats s = m_stats;
+    s.psnr = m_squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * m_count / m_squared);
+    return s;
+  }
+
+ private:
+  PlaneStats m_stats;
+  double m_squared = 0;
+  std::size_t m_count = 0;
+};
+
+PlaneStats Compare(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  SampleDiffs diffs;
+  for (std::size_t i = 0; i < n; ++i) {
+    diffs.Add(a[i], b[i]);
+  }
+  return diffs.Stats();
 }
 
 class ConformanceTest : public ::testing::TestWithParam<const char*> {};
@@ -296,23 +313,17 @@ void ForEachPathOfTheClass(Body body) {
 // The band along the right and bottom edges of a plane: its last `band` columns and rows.
 PlaneStats CompareEdgeBand(const std::uint8_t* a, const std::uint8_t* b, int width, int height,
                            int band) {
-  PlaneStats s;
-  double squared = 0;
-  std::size_t n = 0;
+  SampleDiffs diffs;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (x < width - band && y < height - band) {
         continue;
       }
       const std::size_t i = static_cast<std::size_t>(y) * width + x;
-      const int d = std::abs(a[i] - b[i]);
-      s.maxDiff = std::max(s.maxDiff, d);
-      squared += d * d;
-      ++n;
+      diffs.Add(a[i], b[i]);
     }
   }
-  s.psnr = squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / squared);
-  return s;
+  return diffs.Stats();
 }
 
 // The P-VOP gate on whole planes, and the same per-plane gate on the band along the right and
