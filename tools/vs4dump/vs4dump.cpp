@@ -1,8 +1,10 @@
 // vs4dump [--frames] FILE: checks a .vs4 record file and prints its header, and with --frames
 // one line per frame (number, offset, length, kind, interval, time). Exit status 1 when the
 // file cannot be read, is not a valid record file (a record cut short is told as such, with its
-// whole frames), or is not a good record, each fault named on its own line; 2 for a command
-// line it does not take. --help says what each check means.
+// whole frames; a file with a recorder's header and another tail as damaged), or is not a good
+// record, each fault named on its own line; 0 for a good record and for the empty record of 80
+// bytes, told with its note; 2 for a command line it does not take. --help says what each check
+// means.
 #include <cstdio>
 #include <cstring>
 #include <fstream>

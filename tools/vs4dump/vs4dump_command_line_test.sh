@@ -20,7 +20,7 @@ check "--frames FILE" "$(first_line "$dump" --frames "$dir/empty.vs4")" "frames 
 check "FILE --frames" "$(first_line "$dump" "$dir/empty.vs4" --frames)" "frames 0,"
 check "-- -FILE" "$(cd "$dir" && first_line "$dump" -- -dash.vs4)" "frames 0,"
 "$dump" --frames "$dir/empty.vs4" >/dev/null 2>&1
-check "status of an empty record" "$?" 1
+check "status of an empty record" "$?" 0
 for c in layout unfinished "no frames" seconds intervals; do
   "$dump" --help | grep -q "^  $c " || { echo "FAIL --help does not tell '$c'"; fail=1; }
 done
