@@ -110,6 +110,21 @@ Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, boo
   return report;
 }
 
+Report DumpOversized(const std::string& name, std::span<const std::uint8_t> header,
+                     std::uint64_t fileBytes, const Vs4ReadAt& read) {
+  Report report;
+  report.status = 1;
+  if (header.size() >= kVs4HeaderBytes &&
+      IsRecordingHeader(Vs4FileHeader::Parse(header.first<kVs4HeaderBytes>()))) {
+    const Vs4CutRecord cut = ClassifyCutRecord(header.first<kVs4HeaderBytes>(), fileBytes, read);
+    Append(report.err, "vs4dump: %s: damaged: %s\n", name.c_str(), Vs4CutText(cut).c_str());
+    return report;
+  }
+  Append(report.err, "vs4dump: %s: too large for a record (%llu bytes)\n", name.c_str(),
+         static_cast<unsigned long long>(fileBytes));
+  return report;
+}
+
 // The help tells the zero-filled tail a cut leaves in bytes.
 static_assert(kVs4MaxZeroTailBytes == 106496);
 

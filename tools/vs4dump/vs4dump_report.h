@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "media/record/vs4_format.h"
+
 namespace vs4dump {
 
 struct Report {
@@ -21,6 +23,20 @@ struct Report {
 
 // The report on the bytes of the file called name.
 Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames);
+
+// The largest file a record can be: as many frames as its index holds, each the longest. A
+// larger file (a sparse one of gigabytes) is not read whole.
+inline constexpr std::uint64_t kLargestRecordBytes =
+    kVs4HeaderBytes +
+    std::uint64_t{kVs4IndexCapacity} *
+        (kVs4DescriptorBytes + kVs4MaxFrameBytes + kVs4IndexEntryBytes) +
+    kVs4TrailerBytes;
+
+// The report on a file larger than that, of fileBytes bytes, from its header (header, when the
+// file holds one) and what read gives of its tail: damaged when the header is a recorder's
+// while recording, else too large for a record.
+Report DumpOversized(const std::string& name, std::span<const std::uint8_t> header,
+                     std::uint64_t fileBytes, const Vs4ReadAt& read);
 
 // The command line's use and what each check means, for --help.
 const char* HelpText();

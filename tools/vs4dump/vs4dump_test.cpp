@@ -298,6 +298,33 @@ TEST(Vs4DumpTest, StatusByWhatTheFileIs) {
   }
 }
 
+// A file larger than any record (a sparse one of a terabyte) is told from its header and size,
+// reading no more than a cut's tail.
+TEST(Vs4DumpTest, AFileLargerThanAnyRecordIsNotReadWhole) {
+  const Bytes live = Record(Regular(2), 700, 700, false);
+  const std::uint64_t size = std::uint64_t{1} << 40;
+  std::uint64_t read = 0;
+  const auto readAt = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+    read += out.size();
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = offset + i < live.size() ? live[offset + i] : 0;
+    return true;
+  };
+  const std::span<const std::uint8_t> header(live.data(), kVs4HeaderBytes);
+  const vs4dump::Report recording = vs4dump::DumpOversized("s.vs4", header, size, readAt);
+  EXPECT_EQ(recording.status, 1);
+  EXPECT_EQ(recording.err, "vs4dump: s.vs4: damaged: 2 whole frames, then " +
+                               std::to_string(size - live.size()) +
+                               " bytes after them that no cut write leaves\n");
+  EXPECT_LT(read, 4096u);
+  Bytes finished(header.begin(), header.end());
+  finished[0] = 2;  // a frame count: no recording header
+  const vs4dump::Report other = vs4dump::DumpOversized("s.vs4", finished, size, readAt);
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.err, "vs4dump: s.vs4: too large for a record (1099511627776 bytes)\n");
+  EXPECT_EQ(vs4dump::DumpOversized("s.vs4", {}, size, readAt).status, 1);
+}
+
 TEST(Vs4DumpTest, HelpSaysWhatEachCheckMeans) {
   const std::string help = vs4dump::HelpText();
   for (const char* check : {"layout", "unfinished", "no frames", "seconds", "intervals"})
