@@ -1,5 +1,5 @@
 // Record files read back: any bytes must be read or refused without reading outside the file,
-// checked as a record, and walked as a record cut short.
+// checked as a record, walked and told by their tail as a record cut short.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   ScanWholeFrames(bytes);
+  const Vs4CutRecord cut = ClassifyCutRecord(bytes);
+  Vs4CutText(cut);
   ReadFrameBytesInfo(bytes);
   return 0;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "media/alarm_db/alarm_database.h"
@@ -161,6 +163,76 @@ TEST_F(AlarmDatabaseTest, TheCountNeverWraps) {
   db.SetRecordFileName("one too many");
   EXPECT_FALSE(db.AppendRecord(1, "s"));
   EXPECT_EQ(FileBytes().size(), full.size());
+}
+
+// The records of one batch (the alarm records finished at one start) go in with one rewrite,
+// in order, their frames cut to 18,000, as many as fit below the maximum.
+TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
+  Append("first", 1);
+  std::vector<AlarmDataRecord> batch(3);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i].StartTime = {2026, 5, 0, 14, 10, 20, static_cast<std::uint16_t>(i), 0};
+    batch[i].SetFileName("batch" + std::to_string(i));
+    batch[i].SetServer("camera.example");
+    batch[i].dwFrames = i == 2 ? 25000 : static_cast<std::uint32_t>(i);
+  }
+  db.m_dwAppendedCount = 0;
+  EXPECT_EQ(db.AppendRecords(batch), 3u);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 3u);
+  const auto list = db.LoadList();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 4u);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    AlarmDataRecord expected = batch[i];
+    expected.dwFrames = std::min(expected.dwFrames, 18000u);
+    EXPECT_EQ((*list)[i + 1], expected) << i;
+  }
+  // Near the maximum: as many as fit.
+  std::vector<std::uint8_t> almost(4 + 316 * std::size_t{65534}, 0);
+  almost[0] = 0x87;
+  almost[1] = 0x99;
+  almost[2] = 0xFE;
+  almost[3] = 0xFF;
+  WriteFile(almost);
+  EXPECT_EQ(db.AppendRecords(batch), 1u);
+  EXPECT_EQ(FileBytes().size(), almost.size() + 316);
+  EXPECT_EQ(db.AppendRecords(batch), 0u);
+}
+
+// Two copies of the program run from one program folder append at the same time: every record
+// is kept, none written over by the other's rewrite.
+TEST_F(AlarmDatabaseTest, TwoProcessesAppendingAtOnceLoseNothing) {
+  constexpr int kProcesses = 2;
+  constexpr int kAppends = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CAlarmDatabase own;
+      own.SetProgramDir(dir.string());
+      bool ok = true;
+      for (int i = 0; i < kAppends; ++i) {
+        own.SetRecordFileName("p" + std::to_string(p) + "_" + std::to_string(i));
+        ok = own.AppendRecord(1, "s") && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto list = db.LoadList();
+  ASSERT_TRUE(list.has_value());
+  std::set<std::string> names;
+  for (const AlarmDataRecord& record : *list) {
+    names.insert(record.FileName());
+  }
+  EXPECT_EQ(list->size(), std::size_t{kProcesses * kAppends});
+  EXPECT_EQ(names.size(), std::size_t{kProcesses * kAppends});
 }
 
 TEST(OnlineUsers, StoresTheTableFromTheReplyBody) {

@@ -1,30 +1,48 @@
 // Records cut short by a crash, a kill or a power cut are finished at the next start with their
-// whole frames, in the record format; files in use, finished files and files that are not
-// records of this program are left as they are.
+// whole frames, in the record format, and only those: every file whose tail is not what a cut
+// write leaves, every file in use, not regular, not to be written or not lockable, is left as
+// it is, byte for byte and inode for inode. 0-byte records of the program's own naming are
+// removed or, alarm ones, made the record of no frame with their entry.
 #include "media/record/unfinished_records.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <vector>
 
+#include "app/app_seams.h"
 #include "fakes/stream_packets.h"
 #include "fakes/temp_folder.h"
 #include "media/alarm_db/alarm_database.h"
 #include "media/record/record_sink.h"
 #include "media/record/vs4_writer.h"
 #include "media/stamp_interval.h"
+#include "platform/file_descriptor.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadBytes(const std::filesystem::path& path) {
+Bytes ReadBytes(const std::filesystem::path& path, std::size_t limit = SIZE_MAX) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  Bytes bytes;
+  std::istreambuf_iterator<char> it(in), end;
+  for (; it != end && bytes.size() < limit; ++it) {
+    bytes.push_back(static_cast<std::uint8_t>(*it));
+  }
+  return bytes;
 }
 
 void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -33,8 +51,83 @@ void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t>
             static_cast<std::streamsize>(bytes.size()));
 }
 
+Bytes Concat(Bytes a, std::span<const std::uint8_t> b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// What a file is, to tell that nothing touched it: its bytes (the first 4 MiB) and its inode's
+// identity, size, mode, owner, links and times of change.
+struct FileState {
+  Bytes bytes;
+  struct stat info {};
+};
+
+FileState StateOf(const std::filesystem::path& path) {
+  FileState state;
+  EXPECT_EQ(::lstat(path.c_str(), &state.info), 0) << path;
+  if (S_ISREG(state.info.st_mode)) {
+    state.bytes = ReadBytes(path, 4u << 20);
+  }
+  return state;
+}
+
+// renamed: the file was renamed since, which sets its inode's change time.
+void ExpectUntouched(const FileState& before, const std::filesystem::path& path,
+                     const std::string& name, bool renamed = false) {
+  const FileState after = StateOf(path);
+  EXPECT_EQ(after.bytes, before.bytes) << name;
+  const struct stat& a = after.info;
+  const struct stat& b = before.info;
+  EXPECT_EQ(a.st_dev, b.st_dev) << name;
+  EXPECT_EQ(a.st_ino, b.st_ino) << name;
+  EXPECT_EQ(a.st_size, b.st_size) << name;
+  EXPECT_EQ(a.st_blocks, b.st_blocks) << name;
+  EXPECT_EQ(a.st_mode, b.st_mode) << name;
+  EXPECT_EQ(a.st_uid, b.st_uid) << name;
+  EXPECT_EQ(a.st_nlink, b.st_nlink) << name;
+  EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << name;
+  EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << name;
+  if (!renamed) {
+    EXPECT_EQ(a.st_ctim.tv_sec, b.st_ctim.tv_sec) << name;
+    EXPECT_EQ(a.st_ctim.tv_nsec, b.st_ctim.tv_nsec) << name;
+  }
+}
+
 constexpr std::uint32_t kStartSecond = 5000;
 const SystemTime kFirstFrameTime{2026, 5, 0, 14, 10, 20, 30, 0};
+
+// Open and lock calls of the system, with a hook that may refuse or stand in for either.
+struct CallsHook {
+  std::function<int(const std::string& path, int flags)> open;  // -2: the system's
+  std::function<int(int fd)> flock;                             // -2: the system's
+  std::vector<int> openFlags;
+  std::vector<int> lockedFds;
+  std::vector<int> openedFds;
+
+  RecordFileCalls Calls() {
+    const RecordFileCalls system = RecordFileCalls::System();
+    return {[this, system](const std::string& path, int flags, unsigned mode) {
+              openFlags.push_back(flags);
+              int fd = open ? open(path, flags) : -2;
+              if (fd == -2) {
+                fd = system.open(path, flags, mode);
+              }
+              openedFds.push_back(fd);
+              return fd;
+            },
+            [this, system](int fd, int operation) {
+              lockedFds.push_back(fd);
+              const int result = flock ? flock(fd) : -2;
+              return result == -2 ? system.flock(fd, operation) : result;
+            }};
+  }
+};
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
 
 // A record as the recorder leaves it while recording: the header (frame count 0, end second =
 // start second), then each frame with its descriptor, filed one second after the one before.
@@ -82,6 +175,15 @@ class UnfinishedRecordsTest : public ::testing::Test {
     return writer;
   }
 
+  // The bytes of an unfinished record of `frames` clip frames (m_offsets set).
+  Bytes Unfinished(RecordKind kind, std::size_t frames) {
+    const auto path = m_folder / "source.vs4";
+    Record(path, kind, frames).reset();
+    Bytes bytes = ReadBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+  }
+
   // The file read back holds the first `whole` clip frames, in the record format.
   void ExpectFinished(const std::filesystem::path& path, std::size_t whole, const char* name) {
     Vs4ReadError error{};
@@ -107,9 +209,7 @@ class UnfinishedRecordsTest : public ::testing::Test {
 };
 
 TEST_F(UnfinishedRecordsTest, AFileCutAnywhereKeepsItsWholeFrames) {
-  const auto live = m_folder / "live.vs4";
-  Record(live, RecordKind::kUser, 10).reset();  // the program ends without finishing it
-  const Bytes full = ReadBytes(live);
+  const Bytes full = Unfinished(RecordKind::kUser, 10);
   ASSERT_EQ(full.size(), m_offsets.back());
   struct Case {
     const char* name;
@@ -123,6 +223,7 @@ TEST_F(UnfinishedRecordsTest, AFileCutAnywhereKeepsItsWholeFrames) {
       {"inside a frame's bytes", m_offsets[7] + 48 + 5, 7},
       {"one byte short of a frame's end", m_offsets[8] - 1, 7},
       {"inside the first frame", kVs4HeaderBytes + 60, 0},
+      {"inside the first descriptor", kVs4HeaderBytes + 20, 0},
       {"right after the header", kVs4HeaderBytes, 0},
   };
   for (const Case& c : cases) {
@@ -134,8 +235,8 @@ TEST_F(UnfinishedRecordsTest, AFileCutAnywhereKeepsItsWholeFrames) {
       WriteBytes(path, bytes);
       const UnfinishedRecord record = FinishUnfinishedRecord(path.string());
       EXPECT_EQ(record.droppedBytes, c.cut - m_offsets[c.whole]);
-      if (c.whole == 0 && kind == RecordKind::kUser) {
-        // As a stop leaves a user record of no frame: no file.
+      if (c.cut < kVs4HeaderBytes + kVs4DescriptorBytes && kind == RecordKind::kUser) {
+        // A header and part of a descriptor: as a stop leaves a user record of no frame.
         EXPECT_EQ(record.result, UnfinishedResult::kRemoved);
         EXPECT_FALSE(std::filesystem::exists(path));
         continue;
@@ -144,12 +245,173 @@ TEST_F(UnfinishedRecordsTest, AFileCutAnywhereKeepsItsWholeFrames) {
       EXPECT_EQ(record.header.dwFrameCount, c.whole);
       ExpectFinished(path, c.whole, c.name);
       if (c.whole == 0) {
-        EXPECT_EQ(ReadBytes(path).size(), 80u);  // the alarm keeps its empty record
+        // More than a header and part of a descriptor: the record of no frame stays.
+        EXPECT_EQ(ReadBytes(path).size(), 80u);
       }
       // Finished once, it is left as it is.
-      const Bytes finished = ReadBytes(path);
+      const FileState finished = StateOf(path);
       EXPECT_EQ(FinishUnfinishedRecord(path.string()).result, UnfinishedResult::kNotUnfinished);
-      EXPECT_EQ(ReadBytes(path), finished);
+      ExpectUntouched(finished, path, c.name);
+    }
+  }
+}
+
+// Each kind of cut a kill or a power cut leaves is finished to the whole frames before it; every
+// other tail leaves the file as it is. The frames kept are a byte-identical prefix of the file's,
+// and the finished file reads back with seconds that agree with its frames.
+TEST_F(UnfinishedRecordsTest, OnlyTheTailsACutLeavesAreFinished) {
+  const Bytes full = Unfinished(RecordKind::kUser, 10);
+  const std::vector<std::uint64_t> at = m_offsets;
+  Bytes index;
+  {
+    const auto path = m_folder / "finished.vs4";
+    Record(path, RecordKind::kUser, 10)->Finish(RecordingHeader(RecordKind::kUser), kStartSecond);
+    const auto file = ReadVs4(ReadBytes(path));
+    ASSERT_TRUE(file.has_value());
+    Vs4IndexAndTrailerBytes(file->index, index);
+  }
+  const auto first = [&full](std::uint64_t n) {
+    return Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  const auto zeros = [](std::size_t n) { return Bytes(n, 0); };
+  const auto withByte = [&full](std::uint64_t offset, std::uint8_t value) {
+    Bytes bytes = full;
+    bytes[offset] = value;
+    return bytes;
+  };
+  std::mt19937 random(58);
+  Bytes noise(1'000'000);
+  for (auto& b : noise) {
+    b = static_cast<std::uint8_t>(random());
+  }
+  const Bytes header = first(kVs4HeaderBytes);
+  Bytes alarmHeader = header;
+  alarmHeader[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
+  const std::uint64_t frame7 = at[8] - at[7] - kVs4DescriptorBytes;
+
+  // A record of more frames than a recorder writes, built small: 18,001 sound blocks of 4 bytes.
+  const auto tinyFrames = [](std::uint32_t n) {
+    Vs4FileHeader h;
+    h.dwStartSecond = h.dwEndSecond = kStartSecond;
+    h.byRecordKind = 2;
+    h.byResolution = 0;
+    h.FirstFrameTime = kFirstFrameTime;
+    h.dwFormatTag = kVs4FormatMpeg4;
+    const auto hb = h.Bytes();
+    Bytes bytes(hb.begin(), hb.end());
+    for (std::uint32_t i = 1; i <= n; ++i) {
+      Vs4FrameDescriptor d;
+      d.dwNumber = i;
+      d.dwLength = 4;
+      d.dwFormatTag = kVs4FormatMpeg4;
+      d.StoreTime = kFirstFrameTime;
+      const auto db = d.Bytes();
+      bytes.insert(bytes.end(), db.begin(), db.end());
+      bytes.insert(bytes.end(), {0, 0, 1, 0xC0});
+    }
+    return bytes;
+  };
+
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    int whole;                   // frames kept; -1: left as it is
+    std::uint64_t sparseTo = 0;  // the file then extended to this size, unwritten
+  };
+  std::vector<Case> cases = {
+      {"nothing after the last frame", first(at[10]), 10},
+      {"nothing after frame 4", first(at[4]), 4},
+      {"the next frame's descriptor", first(at[7] + 48), 7},
+      {"a frame cut after 1 byte", first(at[7] + 48 + 1), 7},
+      {"a frame cut after 3 bytes", first(at[7] + 48 + 3), 7},
+      {"a frame cut after 100 bytes", first(at[7] + 48 + 100), 7},
+      {"a frame one byte short", first(at[8] - 1), 7},
+      {"a finish cut in its index", Concat(full, std::span(index).first(13)), 10},
+      {"a finish cut before its header", Concat(full, index), 10},
+      {"zeros after the last frame", Concat(first(at[10]), zeros(1000)), 10},
+      {"zeros after a frame cut short", Concat(first(at[7] + 48 + 100), zeros(frame7 - 101)), 7},
+      // The frame's end left unwritten, then zeros beyond it: whole as far as its bytes tell.
+      {"zeros past a frame cut short", Concat(first(at[7] + 48 + 100), zeros(frame7 + 500)), 8},
+      {"zeros as the last frame's bytes", Concat(first(at[7] + 48), zeros(frame7 + 48 + 500)), 7},
+      {"zeros after part of a descriptor", Concat(first(at[7] + 13), zeros(2000)), 7},
+      {"the longest zero tail", first(at[10]), 10, at[10] + kVs4MaxZeroTailBytes},
+      {"a zero tail longer than the last writes", first(at[10]), -1,
+       at[10] + kVs4MaxZeroTailBytes + 1},
+      {"a large sparse file", first(at[10]), -1, std::uint64_t{1} << 30},
+      {"a user header and 1,000,000 random bytes", Concat(header, noise), -1},
+      {"an alarm header and 1,000,000 random bytes", Concat(alarmHeader, noise), -1},
+      {"garbage after frame 7", Concat(first(at[7]), std::span(noise).first(200)), -1},
+      {"the first frame's number damaged", withByte(at[0], 9), -1},
+      {"the first frame's time damaged (month 13)", withByte(at[0] + 26, 13), -1},
+      {"the first frame's start code damaged", withByte(at[0] + 48 + 2, 2), -1},
+      {"a byte flipped in frame 5's descriptor", withByte(at[4] + 4 + 3, 0x40), -1},
+      {"a byte flipped in frame 5's start code", withByte(at[4] + 48 + 3, 0x05), -1},
+      {"zeros in the middle",
+       [&] {
+         Bytes bytes = full;
+         std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at[4]), 300, 0);
+         return bytes;
+       }(),
+       -1},
+      {"18,001 whole frames", tinyFrames(18001), -1},
+      {"the header's first-frame time damaged (month 13)", withByte(48 + 2, 13), -1},
+      {"the header's first-frame time damaged (year 0)",
+       [&] {
+         Bytes bytes = withByte(48, 0);
+         bytes[49] = 0;
+         return bytes;
+       }(),
+       -1},
+      {"a header's reserved byte set", withByte(30, 1), -1},
+      {"an end second past what the header holds",
+       [&] {
+         Bytes bytes = full;
+         for (const std::size_t second : {4u, 8u}) {
+           std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(second), 4, 0xFF);
+         }
+         return bytes;
+       }(),
+       -1},
+  };
+  {
+    // 18,000 frames and a cut: a record at the frame limit.
+    Bytes limit = tinyFrames(18000);
+    limit.insert(limit.end(), {0, 0, 0});
+    cases.push_back({"18,000 whole frames and a cut", limit, 18000});
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = m_folder / "case.vs4";
+    std::filesystem::remove(path);
+    WriteBytes(path, c.bytes);
+    if (c.sparseTo != 0) {
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.sparseTo)), 0);
+    }
+    const FileState before = StateOf(path);
+    FinishUnfinishedRecord(path.string());
+    if (c.whole < 0) {
+      ExpectUntouched(before, path, c.name);
+      continue;
+    }
+    const Bytes after = ReadBytes(path);
+    Vs4ReadError error{};
+    const auto file = ReadVs4(after, &error);
+    ASSERT_TRUE(file.has_value()) << Vs4ReadErrorName(error);
+    ASSERT_EQ(file->frames.size(), static_cast<std::size_t>(c.whole));
+    // Header, descriptors and frames up to the index: the file's own bytes, but the counts.
+    const std::size_t indexAt = after.size() - (file->frames.size() * 8 + 4);
+    ASSERT_LE(indexAt, c.bytes.size());
+    EXPECT_TRUE(std::equal(after.begin() + kVs4HeaderBytes,
+                           after.begin() + static_cast<std::ptrdiff_t>(indexAt),
+                           c.bytes.begin() + kVs4HeaderBytes));
+    Vs4FileHeader expected = Vs4FileHeader::Parse(std::span(c.bytes).first<kVs4HeaderBytes>());
+    expected.dwFrameCount = file->header.dwFrameCount;
+    expected.dwEndSecond = file->header.dwEndSecond;
+    EXPECT_EQ(file->header, expected);
+    for (const Vs4Finding& finding : CheckVs4Record(*file)) {
+      EXPECT_NE(finding.fault, Vs4Fault::kSecondsBackwards);
+      EXPECT_NE(finding.fault, Vs4Fault::kSecondsDisagree);
     }
   }
 }
@@ -198,52 +460,323 @@ TEST_F(UnfinishedRecordsTest, FilesInUseFinishedOrForeignAreLeftAlone) {
   WriteBytes(otherKind, other);
   const auto shortFile = m_folder / "short.vs4";
   WriteBytes(shortFile, std::span(busyBytes).first(50));
-  for (const auto& path : {done, empty, foreign, otherKind, shortFile}) {
-    const Bytes before = ReadBytes(path);
+  for (const auto& path : {done, empty, foreign, otherKind}) {
+    const FileState before = StateOf(path);
     EXPECT_EQ(FinishUnfinishedRecord(path.string()).result, UnfinishedResult::kNotUnfinished)
         << path;
-    EXPECT_EQ(ReadBytes(path), before) << path;
+    ExpectUntouched(before, path, path.string());
+  }
+  const FileState before = StateOf(shortFile);
+  const UnfinishedRecord record = FinishUnfinishedRecord(shortFile.string());
+  EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone);
+  EXPECT_EQ(record.reason, "shorter than a record's header");
+  ExpectUntouched(before, shortFile, "short");
+}
+
+// What is not a regular file is not read: a FIFO renamed over a record (opened without waiting
+// for a writer), a symbolic link to a record cut short (not followed), a folder.
+TEST_F(UnfinishedRecordsTest, WhatIsNoRegularFileIsLeftAlone) {
+  const Bytes cut = Unfinished(RecordKind::kUser, 3);
+  const auto target = m_folder / "target.vs4";
+  WriteBytes(target, cut);
+  const auto link = m_folder / "link.vs4";
+  std::filesystem::create_symlink(target, link);
+  const auto fifo = m_folder / "fifo.vs4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto folder = m_folder / "folder.vs4";
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{link, "a symbolic link"}, Case{fifo, "not a regular file"},
+                        Case{folder, "cannot be opened (Is a directory)"}}) {
+    const FileState before = StateOf(c.path);
+    const FileState targetBefore = StateOf(target);
+    // On a FIFO an open that waits for a writer would never return: the finish runs aside.
+    auto finish =
+        std::async(std::launch::async, [&c] { return FinishUnfinishedRecord(c.path.string()); });
+    if (finish.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go on
+      ADD_FAILURE() << c.path << ": the finish waits on the file";
+      finish.wait();
+      ::close(writer);
+      continue;
+    }
+    const UnfinishedRecord record = finish.get();
+    EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone) << c.path;
+    EXPECT_EQ(record.reason, c.reason) << c.path;
+    ExpectUntouched(before, c.path, c.path.string());
+    ExpectUntouched(targetBefore, target, "the link's target");
   }
 }
 
-// The start-up step: every record cut short in the folder is finished, an alarm record among
-// them enters the alarm list with its frames, first-frame time and server.
+// A file the program may not write (mode 000, another owner's mode 644 file while it runs as an
+// ordinary user) is left alone, and said why, once it is known to be a record cut short; nothing
+// that could not be opened for writing is removed. Run as root, which may write any file, a
+// refusal of the open for writing (EACCES) through the calls stands in for the system's.
+TEST_F(UnfinishedRecordsTest, AFileItMayNotWriteIsLeftAlone) {
+  CallsHook hook;
+  hook.open = [](const std::string&, int flags) {
+    return (flags & O_ACCMODE) != O_RDONLY && ::geteuid() == 0 ? Fail(EACCES) : -2;
+  };
+  const Bytes cut = Unfinished(RecordKind::kUser, 3);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"USER_MP4_260514T102030_ab12.vs4", cut, 0644},
+      {"USER_MP4_260514T102031_ab12.vs4", cut, 0},
+      {"USER_MP4_260514T102032_ab12.vs4", Bytes(cut.begin(), cut.begin() + 90), 0644},
+      {"USER_MP4_260514T102033_ab12.vs4", {}, 0444},
+  };
+  for (const Case& c : cases) {
+    const auto path = m_folder / c.name;
+    WriteBytes(path, c.bytes);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const FileState before = StateOf(path);
+    const UnfinishedRecord record = FinishUnfinishedRecord(path.string(), {}, hook.Calls());
+    EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone) << c.name;
+    EXPECT_NE(record.reason.find("Permission denied"), std::string::npos) << record.reason;
+    ExpectUntouched(before, path, c.name);
+  }
+  EXPECT_TRUE(hook.lockedFds.empty());
+}
+
+// Only EWOULDBLOCK means another copy of the program writes the file; a lock the system cannot
+// give (EBADF of a network share's emulated lock, ENOLCK, EOPNOTSUPP) leaves the file alone
+// with the reason. The lock is asked on the descriptor opened for writing, without waiting and
+// without following a link.
+TEST_F(UnfinishedRecordsTest, OnlyAnotherCopysLockMeansInUse) {
+  const Bytes cut = Unfinished(RecordKind::kUser, 3);
+  struct Case {
+    int error;
+    UnfinishedResult result;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {EWOULDBLOCK, UnfinishedResult::kInUse, ""},
+      {EBADF, UnfinishedResult::kLeftAlone, "but it cannot be locked (Bad file descriptor)"},
+      {ENOLCK, UnfinishedResult::kLeftAlone, "but it cannot be locked (No locks available)"},
+      {EOPNOTSUPP, UnfinishedResult::kLeftAlone,
+       "but it cannot be locked (Operation not supported)"},
+  };
+  for (const Case& c : cases) {
+    const auto path = m_folder / "locked.vs4";
+    WriteBytes(path, cut);
+    const FileState before = StateOf(path);
+    CallsHook hook;
+    hook.flock = [&c](int) { return Fail(c.error); };
+    const UnfinishedRecord record = FinishUnfinishedRecord(path.string(), {}, hook.Calls());
+    EXPECT_EQ(record.result, c.result) << c.error;
+    EXPECT_NE(record.reason.find(c.reason), std::string::npos) << record.reason;
+    ExpectUntouched(before, path, std::to_string(c.error));
+    ASSERT_EQ(hook.openFlags.size(), 1u);
+    EXPECT_EQ(hook.openFlags[0], O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_EQ(hook.lockedFds.size(), 1u);
+    EXPECT_EQ(hook.lockedFds[0], hook.openedFds[0]);
+  }
+  // A 0-byte record of the program's naming another copy has just created: left too.
+  const auto fresh = m_folder / "USER_MP4_260514T102030_ab12.vs4";
+  WriteBytes(fresh, {});
+  const platform::FileDescriptor other(::open(fresh.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  EXPECT_EQ(FinishUnfinishedRecord(fresh.string()).result, UnfinishedResult::kInUse);
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+// The finish acts on the file it looked at and locked: a file renamed over the record's name
+// meanwhile is neither written nor removed.
+TEST_F(UnfinishedRecordsTest, AFileRenamedOverTheRecordIsNotTouched) {
+  const Bytes cut = Unfinished(RecordKind::kUser, 3);
+  const Bytes bystander(500, 0x5A);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"a record to finish", cut},
+      {"a record to remove", Bytes(cut.begin(), cut.begin() + kVs4HeaderBytes + 10)},
+      {"USER_MP4_260514T102030_ab12.vs4", {}},
+  };
+  for (const Case& c : cases) {
+    const auto path = m_folder / (std::string(c.name) + (c.bytes.empty() ? "" : ".vs4"));
+    WriteBytes(path, c.bytes);
+    const auto other = m_folder / "other";
+    WriteBytes(other, bystander);
+    CallsHook hook;
+    hook.flock = [&](int) {
+      std::filesystem::rename(other, path);
+      return -2;
+    };
+    const FileState before = StateOf(other);
+    FinishUnfinishedRecord(path.string(), {}, hook.Calls());
+    ExpectUntouched(before, path, c.name, true);
+  }
+}
+
+// A record file of the program's own naming cut before its first write: a user or schedule one
+// is removed, an alarm one becomes the record of no frame, its kind, format and time from its
+// name; a 0-byte file of another name is left alone.
+TEST_F(UnfinishedRecordsTest, ZeroByteRecordsOfTheProgramsNaming) {
+  RecordSettings settings;
+  settings.serverAddress = "10.0.0.7";
+  settings.avOption = 1;
+  struct Case {
+    const char* name;
+    UnfinishedResult result;
+    std::uint32_t formatTag = 0;
+    SystemTime time{};
+  };
+  const Case cases[] = {
+      {"USER_MP4_260514T102030_ab12.vs4", UnfinishedResult::kRemoved},
+      {"USER_MJPEG_991231T235959_Z.vs4", UnfinishedResult::kRemoved},
+      {"SCH_MP4_260514T102030_ab12_2.vs4", UnfinishedResult::kRemoved},
+      {"SCH_MJPEG_260514T102030_.vs4", UnfinishedResult::kRemoved},
+      {"ALARM_MP4_260514T102030_ab12.vs4",
+       UnfinishedResult::kFinished,
+       kVs4FormatMpeg4,
+       {2026, 5, 0, 14, 10, 20, 30, 0}},
+      {"ALARM_MJPEG_000229T000001_a-_3.vs4",
+       UnfinishedResult::kFinished,
+       kVs4FormatJpeg,
+       {2000, 2, 0, 29, 0, 0, 1, 0}},
+      {"notes.vs4", UnfinishedResult::kLeftAlone},
+      {"USER_MP4_260514T102030_abcde.vs4", UnfinishedResult::kLeftAlone},
+      {"USER_MP4_261314T102030_ab12.vs4", UnfinishedResult::kLeftAlone},
+      {"USER_MP4_260230T102030_ab12.vs4", UnfinishedResult::kLeftAlone},
+      {"USER_MP4_260514T102060_ab12.vs4", UnfinishedResult::kLeftAlone},
+      {"ALARM_H264_260514T102030_ab12.vs4", UnfinishedResult::kLeftAlone},
+  };
+  for (const Case& c : cases) {
+    const auto path = m_folder / c.name;
+    WriteBytes(path, {});
+    const FileState before = StateOf(path);
+    const UnfinishedRecord record = FinishUnfinishedRecord(path.string(), settings);
+    EXPECT_EQ(record.result, c.result) << c.name;
+    if (c.result == UnfinishedResult::kRemoved) {
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    } else if (c.result == UnfinishedResult::kLeftAlone) {
+      ExpectUntouched(before, path, c.name);
+    } else {
+      const auto file = ReadVs4(ReadBytes(path));
+      ASSERT_TRUE(file.has_value()) << c.name;
+      EXPECT_EQ(ReadBytes(path).size(), 80u);
+      EXPECT_TRUE(file->frames.empty());
+      EXPECT_EQ(file->header.byRecordKind, 1u);
+      EXPECT_EQ(file->header.dwFormatTag, c.formatTag) << c.name;
+      EXPECT_EQ(file->header.FirstFrameTime, c.time) << c.name;
+      EXPECT_EQ(file->header.abyServerAddress, (std::array<std::uint8_t, 4>{10, 0, 0, 7}));
+      EXPECT_EQ(file->header.byAvOption, 1u);
+      EXPECT_EQ(file->header, record.header);
+    }
+  }
+}
+
+// The start-up step: every record cut short in the folder is finished, the alarm records among
+// them enter the alarm list in one rewrite with their frames, first-frame time and server (the
+// settings' server text when it gives the header's address bytes: a host name gives zeros), and
+// each file finished, removed or left alone is named in the trace.
 TEST_F(UnfinishedRecordsTest, StartUpFinishesTheFolderAndEntersTheAlarmRecords) {
   const auto records = m_folder / "records";
   std::filesystem::create_directories(records);
   const auto program = m_folder / "program";
   std::filesystem::create_directories(program);
+  fakes::TempFolder::Write(program / "Setting.ini", "[ZRC604]\nServer Name=camera.example\n");
   const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const auto alarmByName = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  const auto alarmEmpty = records / "ALARM_MP4_260514T102032_ab12.vs4";
   const auto user = records / "USER_MP4_260514T102030_ab12.vs4";
+  const auto userEmpty = records / "USER_MP4_260514T102033_ab12.vs4";
+  const auto damaged = records / "USER_MP4_260514T102034_ab12.vs4";
   Record(alarm, RecordKind::kAlarm, 9).reset();
   const Bytes alarmBytes = ReadBytes(alarm);
   const std::uint64_t insideFrame9 = m_offsets[8] + kVs4DescriptorBytes + 1;
   WriteBytes(alarm, std::span(alarmBytes).first(insideFrame9));
+  Bytes byName = alarmBytes;
+  std::fill_n(byName.begin() + 12, 4, 0);  // a session opened by host name
+  WriteBytes(alarmByName, byName);
+  WriteBytes(alarmEmpty, {});
   Record(user, RecordKind::kUser, 5).reset();
-  const auto busy = records / "USER_MP4_260514T102031_ab12.vs4";
+  WriteBytes(userEmpty, {});
+  Bytes garbage(alarmBytes.begin(), alarmBytes.begin() + kVs4HeaderBytes + 100);
+  std::fill(garbage.begin() + kVs4HeaderBytes, garbage.end(), 0xA5);
+  garbage[17] = 2;
+  WriteBytes(damaged, garbage);
+  const auto busy = records / "USER_MP4_260514T102035_ab12.vs4";
   const auto writing = Record(busy, RecordKind::kUser, 3);
   WriteBytes(records / "notes.txt", Bytes(10, 'x'));
 
+  std::vector<std::string> trace;
+  std::mutex lock;
+  app::SetTraceObserver([&](const std::string& line) {
+    const std::lock_guard guard(lock);
+    trace.push_back(line);
+  });
   const std::vector<UnfinishedRecord> found =
       FinishUnfinishedRecords(records.string(), program.string() + "/");
-  ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0].path, alarm.string());
-  EXPECT_EQ(found[0].result, UnfinishedResult::kFinished);
-  EXPECT_EQ(found[1].path, user.string());
-  EXPECT_EQ(found[1].result, UnfinishedResult::kFinished);
-  EXPECT_EQ(found[2].path, busy.string());
-  EXPECT_EQ(found[2].result, UnfinishedResult::kInUse);
+  app::SetTraceObserver(nullptr);
+  ASSERT_EQ(found.size(), 7u);
+  const std::vector<std::pair<std::filesystem::path, UnfinishedResult>> expected = {
+      {alarm, UnfinishedResult::kFinished},      {alarmByName, UnfinishedResult::kFinished},
+      {alarmEmpty, UnfinishedResult::kFinished}, {user, UnfinishedResult::kFinished},
+      {userEmpty, UnfinishedResult::kRemoved},   {damaged, UnfinishedResult::kLeftAlone},
+      {busy, UnfinishedResult::kInUse},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(found[i].path, expected[i].first.string());
+    EXPECT_EQ(found[i].result, expected[i].second) << found[i].path;
+    ASSERT_LT(i, trace.size());
+    EXPECT_NE(trace[i].find(expected[i].first.string()), std::string::npos) << trace[i];
+  }
+  EXPECT_EQ(trace.size(), expected.size());
+  EXPECT_NE(trace[5].find("left alone: damaged: 0 whole frames, then 100 bytes after them that "
+                          "no cut write leaves"),
+            std::string::npos)
+      << trace[5];
   ExpectFinished(alarm, 8, "alarm");
   ExpectFinished(user, 5, "user");
+  EXPECT_EQ(ReadBytes(damaged), garbage);
 
   g_AlarmDatabase.SetProgramDir(program.string() + "/");
   const auto list = g_AlarmDatabase.LoadList();
   ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ(list->front().FileName(), alarm.string());
-  EXPECT_EQ(list->front().dwFrames, 8u);
-  EXPECT_EQ(list->front().StartTime, kFirstFrameTime);
-  EXPECT_EQ(list->front().Server(), "192.168.7.9");
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[0].FileName(), alarm.string());
+  EXPECT_EQ((*list)[0].dwFrames, 8u);
+  EXPECT_EQ((*list)[0].StartTime, kFirstFrameTime);
+  EXPECT_EQ((*list)[0].Server(), "192.168.7.9");
+  EXPECT_EQ((*list)[1].FileName(), alarmByName.string());
+  EXPECT_EQ((*list)[1].dwFrames, 9u);
+  EXPECT_EQ((*list)[1].Server(), "camera.example");
+  EXPECT_EQ((*list)[2].FileName(), alarmEmpty.string());
+  EXPECT_EQ((*list)[2].dwFrames, 0u);
+  EXPECT_EQ((*list)[2].StartTime, (SystemTime{2026, 5, 0, 14, 10, 20, 32, 0}));
+  EXPECT_EQ((*list)[2].Server(), "camera.example");
+}
+
+// The alarm entry's server: the settings' text when it gives the header's address bytes, as the
+// live recorder enters it; else the header's address; nothing for a host name that is not the
+// settings' server.
+TEST(AlarmEntryServerTest, TheSettingsTextWhenItGivesTheHeadersBytes) {
+  struct Case {
+    std::array<std::uint8_t, 4> header;
+    const char* settings;
+    const char* server;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, "camera.example", "camera.example"},
+      {{192, 168, 1, 20}, "192.168.1.20", "192.168.1.20"},
+      {{192, 168, 1, 20}, "192.168.001.020", "192.168.001.020"},
+      {{192, 168, 1, 20}, "camera.example", "192.168.1.20"},
+      {{192, 168, 1, 20}, "10.0.0.1", "192.168.1.20"},
+      {{0, 0, 0, 0}, "10.0.0.1", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AlarmEntryServer(c.header, c.settings), c.server) << c.settings;
+  }
 }
 
 }  // namespace

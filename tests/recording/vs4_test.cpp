@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_seams.h"
 #include "media/record/record_sink.h"
 #include "media/record/vs4_format.h"
 #include "media/record/vs4_writer.h"
@@ -156,6 +158,62 @@ TEST(Vs4Format, FileNames) {
               std::string("/rec/") + c.name);
     EXPECT_EQ(path, "/rec/");  // the setting itself gains the separator
   }
+}
+
+// A record file name the recorders build tells its recorder, format and local time back; any
+// other name, or a time no clock gives, tells nothing.
+TEST(Vs4Format, RecordFileNamesReadBack) {
+  const SystemTime t{2026, 3, 0, 7, 9, 5, 4, 0};
+  for (const RecordKind kind : {RecordKind::kAlarm, RecordKind::kUser, RecordKind::kSchedule}) {
+    for (const std::uint8_t format : {std::uint8_t{4}, std::uint8_t{0}}) {
+      for (const char* session : {"AB12", "a-_", "", "../x"}) {
+        std::string path = "/rec";
+        const std::string name = BuildRecordFileName(path, kind, format, t, session).substr(5);
+        for (const std::string& built : {name, name.substr(0, name.size() - 4) + "_17.vs4"}) {
+          const auto parsed = ParseRecordFileName(built);
+          ASSERT_TRUE(parsed.has_value()) << built;
+          EXPECT_EQ(parsed->kind, kind) << built;
+          EXPECT_EQ(parsed->videoFormat, format) << built;
+          EXPECT_EQ(parsed->time, t) << built;
+        }
+      }
+    }
+  }
+  for (const char* other :
+       {"notes.vs4", "USER_MP4_260307T090504_AB12.vs5", "USER_MP4_260307T090504_ABCDE.vs4",
+        "USER_MP4_260307T090504_AB.2.vs4", "USER_MP4_260307T090504AB12.vs4",
+        "USER_MP4_26030T7090504_AB12.vs4", "USER_MP4_261307T090504_AB12.vs4",
+        "USER_MP4_260230T090504_AB12.vs4", "USER_MP4_260307T240504_AB12.vs4",
+        "USER_MP4_260307T090560_AB12.vs4", "USER_MP3_260307T090504_AB12.vs4",
+        "USER_MP4_260307T090504_AB12_123456.vs4"}) {
+    EXPECT_FALSE(ParseRecordFileName(other).has_value()) << other;
+  }
+  // The 29th of February of a leap year.
+  EXPECT_TRUE(ParseRecordFileName("ALARM_MP4_280229T000000_x.vs4").has_value());
+}
+
+// A lock the system refuses at creation (a network share without locks) is traced, and the
+// record goes on: losing it would be worse.
+TEST_F(TempDir, ARecordFileTheSystemWillNotLockIsTracedAndWritten) {
+  RecordFileCalls calls = RecordFileCalls::System();
+  calls.flock = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
+  const auto path = dir / "n.vs4";
+  int error = 0;
+  auto sink = CreateRecordFile(path.string(), &error, calls);
+  app::SetTraceObserver(nullptr);
+  ASSERT_NE(sink, nullptr);
+  const std::vector<std::uint8_t> bytes{1, 2, 3};
+  EXPECT_TRUE(sink->WriteAt(0, bytes));
+  EXPECT_TRUE(sink->Close());
+  EXPECT_EQ(ReadFile(path), bytes);
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0], "CreateRecordFile : " + path.string() +
+                          " cannot be locked (No locks available), recorded without a lock \n");
 }
 
 TEST_F(TempDir, RecordStoppedBeforeAnyFrameIsEightyBytes) {

@@ -49,26 +49,29 @@ void AppendFrame(std::string& to, const Vs4FrameDescriptor& d, std::uint64_t off
 }
 
 // A file whose header a recorder writes while recording and which does not read back: a record
-// cut short. Its whole frames are listed and counted.
-Report DumpUnfinished(const std::string& name, std::span<const std::uint8_t> bytes,
-                      const Vs4FileHeader& header, bool frames) {
+// cut short, its whole frames listed and counted, when its tail is what a cut write leaves;
+// else damaged.
+Report DumpUnfinished(const std::string& name, std::span<const std::uint8_t> bytes, bool frames) {
   Report report;
-  const Vs4WholeFrames whole = ScanWholeFrames(bytes);
-  AppendHeader(report.out, header);
+  const Vs4CutRecord cut = ClassifyCutRecord(bytes);
+  report.status = 1;
+  if (!cut.IsCut()) {
+    Append(report.err, "vs4dump: %s: damaged: %s\n", name.c_str(), Vs4CutText(cut).c_str());
+    return report;
+  }
+  AppendHeader(report.out, Vs4FileHeader::Parse(bytes.first<kVs4HeaderBytes>()));
   if (frames) {
-    for (std::size_t i = 0; i < whole.index.size(); ++i) {
-      const std::uint64_t offset = i == 0 ? kVs4HeaderBytes : whole.index[i].dwOffset;
+    for (std::size_t i = 0; i < cut.whole.index.size(); ++i) {
+      const std::uint64_t offset = i == 0 ? kVs4HeaderBytes : cut.whole.index[i].dwOffset;
       const auto d = Vs4FrameDescriptor::Parse(
           bytes.subspan(static_cast<std::size_t>(offset)).first<kVs4DescriptorBytes>());
-      AppendFrame(report.out, d, offset, whole.index[i].dwKind);
+      AppendFrame(report.out, d, offset, cut.whole.index[i].dwKind);
     }
   }
   Append(report.err,
          "vs4dump: %s: unfinished: a record cut short, with %zu whole frames and %llu bytes "
          "after them; the program finishes it at its next start\n",
-         name.c_str(), whole.index.size(),
-         static_cast<unsigned long long>(bytes.size() - whole.end));
-  report.status = 1;
+         name.c_str(), cut.whole.index.size(), static_cast<unsigned long long>(cut.tailBytes));
   return report;
 }
 
@@ -82,7 +85,7 @@ Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, boo
     if (bytes.size() >= kVs4HeaderBytes) {
       const Vs4FileHeader header = Vs4FileHeader::Parse(bytes.first<kVs4HeaderBytes>());
       if (IsRecordingHeader(header)) {
-        return DumpUnfinished(name, bytes, header, frames);
+        return DumpUnfinished(name, bytes, frames);
       }
     }
     Append(report.err, "vs4dump: %s: %s\n", name.c_str(), Vs4ReadErrorName(error));
@@ -98,18 +101,41 @@ Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, boo
   }
   for (const Vs4Finding& finding : CheckVs4Record(*file)) {
     Append(report.err, "vs4dump: %s: %s\n", name.c_str(), Vs4FindingText(finding).c_str());
-    report.status = 1;
+    // The record of no frame is a note: the program keeps one for an alarm over before its
+    // first frame, and one for a record cut short before its first whole frame.
+    if (finding.fault != Vs4Fault::kNoFrames) {
+      report.status = 1;
+    }
   }
   return report;
 }
+
+Report DumpOversized(const std::string& name, std::span<const std::uint8_t> header,
+                     std::uint64_t fileBytes, const Vs4ReadAt& read) {
+  Report report;
+  report.status = 1;
+  if (header.size() >= kVs4HeaderBytes &&
+      IsRecordingHeader(Vs4FileHeader::Parse(header.first<kVs4HeaderBytes>()))) {
+    const Vs4CutRecord cut = ClassifyCutRecord(header.first<kVs4HeaderBytes>(), fileBytes, read);
+    Append(report.err, "vs4dump: %s: damaged: %s\n", name.c_str(), Vs4CutText(cut).c_str());
+    return report;
+  }
+  Append(report.err, "vs4dump: %s: too large for a record (%llu bytes)\n", name.c_str(),
+         static_cast<unsigned long long>(fileBytes));
+  return report;
+}
+
+// The help tells the zero-filled tail a cut leaves in bytes.
+static_assert(kVs4MaxZeroTailBytes == 106496);
 
 const char* HelpText() {
   return "usage: vs4dump [--frames] FILE\n"
          "Checks a .vs4 record file and prints its header; with --frames also one line per\n"
          "frame: its number, offset, length, kind, interval (ms) and the local time it was\n"
          "filed. Each fault found is told on a line of its own on the error output. Exit status\n"
-         "0 for a good record, 1 for a file that cannot be read, is not a record or is not a\n"
-         "good one, 2 for a command line it does not take.\n"
+         "0 for a good record or an empty one (told with its note), 1 for a file that cannot be\n"
+         "read, is not a record, is damaged, unfinished or not a good record, 2 for a command\n"
+         "line it does not take.\n"
          "\n"
          "What is checked:\n"
          "  layout      the header's frame count, the frames' descriptors and lengths, the\n"
@@ -117,10 +143,15 @@ const char* HelpText() {
          "              (\"too short\", \"frame count mismatch\", \"frame past the end\",\n"
          "              \"index mismatch\", \"too many frames\")\n"
          "  unfinished  a record cut short (a crash, a kill, a power cut): its header still\n"
-         "              says frame count 0 and it has no index; told with its whole frames,\n"
-         "              which the program keeps when it finishes the file at its next start\n"
-         "  no frames   an empty record (an alarm that ended before its first frame keeps\n"
-         "              one, for the alarm list)\n"
+         "              says frame count 0 and it has no index; after its last whole frame it\n"
+         "              holds nothing, part of the next frame's descriptor, the descriptor and\n"
+         "              part of that frame, or part of the index of a finish cut short, and at\n"
+         "              most 106,496 zero bytes a power cut left unwritten. Told with its whole\n"
+         "              frames, which the program keeps when it finishes the file at its next\n"
+         "              start. A file of that header and any other tail is \"damaged\": the\n"
+         "              program leaves it as it is\n"
+         "  no frames   an empty record of 80 bytes (an alarm that ended before its first\n"
+         "              frame keeps one, for the alarm list): a note, status 0\n"
          "  seconds     the header's start and end seconds, whose distance a player shows as\n"
          "              the record's length: the end not before the start, and the distance\n"
          "              that of the times the frames were filed, from the header's first-frame\n"

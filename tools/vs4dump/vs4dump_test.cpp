@@ -1,7 +1,7 @@
-// vs4dump passes a good record only: an empty record, header seconds its frames do not bear out,
-// intervals no gap of the stream explains or that fall short of the stamps, and a damaged
-// layout each give exit status 1 and a line naming the fault; a record cut short is told apart
-// from a damaged file, with its whole frames.
+// vs4dump passes a good record and the empty record (with its note) only: header seconds its
+// frames do not bear out, intervals no gap of the stream explains or that fall short of the
+// stamps, and a damaged layout each give exit status 1 and a line naming the fault; a record cut
+// short is told apart from a damaged file, with its whole frames.
 #include "vs4dump_report.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
       {"good record, 301 frames over 10 s", Record(Regular(301), 1000, 1010), 0, {}},
       {"a record that ran on 50 s after its last frame", Record(Regular(31), 1000, 1051), 0, {}},
       {"a two-minute gap of the stream", Record(gap, 1000, 1120), 0, {}},
-      {"empty record", Record({}, 100, 100), 1, {"vs4dump: f.vs4: no frames: an empty record"}},
+      {"empty record", Record({}, 100, 100), 0, {"vs4dump: f.vs4: no frames: an empty record"}},
       {"steps back as a wrap",
        Record(wraps, 100, 100),
        1,
@@ -223,11 +223,14 @@ TEST(Vs4DumpTest, TellsARecordCutShortWithItsWholeFrames) {
   const Bytes damaged(finished.begin(), finished.end() - 3);
   EXPECT_EQ(vs4dump::DumpVs4("d.vs4", damaged, false).err,
             "vs4dump: d.vs4: frame count mismatch\n");
-  // Garbage behind a recording header, and a header of no recorder over frames.
+  // Garbage behind a recording header: damaged, not a cut; and a header of no recorder over
+  // frames.
   Bytes noFrames = live;
   std::fill(noFrames.begin() + kVs4HeaderBytes, noFrames.end(), 0xA5);
-  EXPECT_NE(vs4dump::DumpVs4("g.vs4", noFrames, false).err.find("with 0 whole frames"),
-            std::string::npos);
+  EXPECT_EQ(vs4dump::DumpVs4("g.vs4", noFrames, false).err,
+            "vs4dump: g.vs4: damaged: 0 whole frames, then " +
+                std::to_string(live.size() - kVs4HeaderBytes) +
+                " bytes after them that no cut write leaves\n");
   Bytes otherKind = live;
   otherKind[17] = 7;
   EXPECT_EQ(vs4dump::DumpVs4("k.vs4", otherKind, false).err,
@@ -251,11 +254,75 @@ TEST(Vs4DumpTest, PrintsTheHeaderAndWithFramesALinePerFrame) {
             std::string::npos)
       << full.out;
   EXPECT_EQ(full.status, 0);
-  // The empty record is dumped too, and fails.
+  // The empty record is dumped too, and passes with its note.
   const vs4dump::Report empty = vs4dump::DumpVs4("f.vs4", Record({}, 5, 5), true);
   EXPECT_EQ(Lines(empty.out), 2u);
   EXPECT_EQ(empty.out.substr(0, 9), "frames 0,");
-  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.status, 0);
+}
+
+// The exit status by what the file is: 0 for a good record and for the record of no frame the
+// program keeps on purpose (with its note); 1 for a record cut short, a damaged file, a file
+// that is no record and a record with faults.
+TEST(Vs4DumpTest, StatusByWhatTheFileIs) {
+  const Bytes live = Record(Regular(4), 700, 700, false);
+  Bytes damagedFirstFrame = live;
+  damagedFirstFrame[kVs4HeaderBytes] = 9;  // the first frame's number
+  Bytes longZeroTail = live;
+  longZeroTail.resize(live.size() + kVs4MaxZeroTailBytes + 1);
+  Bytes zeroTail = live;
+  zeroTail.resize(live.size() + kVs4MaxZeroTailBytes);
+  struct Case {
+    const char* name;
+    Bytes file;
+    int status;
+    const char* says;  // the start of the error output, after "vs4dump: f.vs4: "
+  };
+  const Case cases[] = {
+      {"good record", Record(Regular(4), 700, 700), 0, ""},
+      {"record of no frame", Record({}, 700, 700), 0, "no frames: an empty record"},
+      {"cut after its last frame", live, 1, "unfinished: a record cut short, with 4 whole"},
+      {"cut, then the zeros of a power cut", zeroTail, 1, "unfinished: a record cut short"},
+      {"cut, then more zeros than a cut leaves", longZeroTail, 1,
+       "damaged: 4 whole frames, then 106497 bytes after them, 106497 of them zeros"},
+      {"its first frame damaged", damagedFirstFrame, 1, "damaged: 0 whole frames"},
+      {"no record", Bytes(50, 1), 1, "too short"},
+      {"a record with faults", Record(Regular(4), 1000, 990), 1, "seconds: the end second"},
+  };
+  for (const Case& c : cases) {
+    const vs4dump::Report report = vs4dump::DumpVs4("f.vs4", c.file, false);
+    EXPECT_EQ(report.status, c.status) << c.name;
+    const std::string says =
+        std::string(c.says).empty() ? "" : "vs4dump: f.vs4: " + std::string(c.says);
+    EXPECT_EQ(report.err.substr(0, says.size()), says) << c.name << ": " << report.err;
+  }
+}
+
+// A file larger than any record (a sparse one of a terabyte) is told from its header and size,
+// reading no more than a cut's tail.
+TEST(Vs4DumpTest, AFileLargerThanAnyRecordIsNotReadWhole) {
+  const Bytes live = Record(Regular(2), 700, 700, false);
+  const std::uint64_t size = std::uint64_t{1} << 40;
+  std::uint64_t read = 0;
+  const auto readAt = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+    read += out.size();
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = offset + i < live.size() ? live[offset + i] : 0;
+    return true;
+  };
+  const std::span<const std::uint8_t> header(live.data(), kVs4HeaderBytes);
+  const vs4dump::Report recording = vs4dump::DumpOversized("s.vs4", header, size, readAt);
+  EXPECT_EQ(recording.status, 1);
+  EXPECT_EQ(recording.err, "vs4dump: s.vs4: damaged: 2 whole frames, then " +
+                               std::to_string(size - live.size()) +
+                               " bytes after them that no cut write leaves\n");
+  EXPECT_LT(read, 4096u);
+  Bytes finished(header.begin(), header.end());
+  finished[0] = 2;  // a frame count: no recording header
+  const vs4dump::Report other = vs4dump::DumpOversized("s.vs4", finished, size, readAt);
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.err, "vs4dump: s.vs4: too large for a record (1099511627776 bytes)\n");
+  EXPECT_EQ(vs4dump::DumpOversized("s.vs4", {}, size, readAt).status, 1);
 }
 
 TEST(Vs4DumpTest, HelpSaysWhatEachCheckMeans) {

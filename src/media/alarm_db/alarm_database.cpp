@@ -1,7 +1,9 @@
 #include "media/alarm_db/alarm_database.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "app/trace.h"
 #include "net/cgi_url.h"
 #include "net/penta_send_command.h"
+#include "platform/file_descriptor.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -84,6 +87,29 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// The lock every copy of the program run from one program folder takes for one read or rewrite
+// of its database, held until destroyed. Without it (a folder the process may not write, a
+// share that refuses locks) the operation goes on as a single copy's would.
+class DatabaseLock {
+ public:
+  explicit DatabaseLock(const std::string& path)
+      : m_file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (m_file.Get() < 0) {
+      DebugPrint("CAlarmDatabase: lock file %s not opened (errno %d)\n", path.c_str(), errno);
+      return;
+    }
+    while (::flock(m_file.Get(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        DebugPrint("CAlarmDatabase: lock file %s not locked (errno %d)\n", path.c_str(), errno);
+        return;
+      }
+    }
+  }
+
+ private:
+  platform::FileDescriptor m_file;
+};
+
 }  // namespace
 
 CAlarmDatabase g_AlarmDatabase;
@@ -116,6 +142,12 @@ std::string AlarmDataRecord::FileName() const {
 }
 std::string AlarmDataRecord::Server() const {
   return TextOf(szServer);
+}
+void AlarmDataRecord::SetFileName(const std::string& path) {
+  CopyText(szFileName, path, kAlarmDataPathBytes - 1);
+}
+void AlarmDataRecord::SetServer(const std::string& server) {
+  CopyText(szServer, server, kAlarmDataServerBytes);
 }
 
 std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::uint8_t> bytes,
@@ -169,7 +201,7 @@ void CAlarmDatabase::SetRecordStartTime(const SystemTime& time) {
 
 void CAlarmDatabase::SetRecordFileName(const std::string& path) {
   std::lock_guard lock(m_mutex);
-  CopyText(m_Record.szFileName, path, kAlarmDataPathBytes - 1);
+  m_Record.SetFileName(path);
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::ReadLocked(AlarmDataError* error) {
@@ -195,7 +227,9 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
               bytes.begin() + kAlarmDataHeaderBytes + i * kAlarmDataRecordBytes);
   }
   const std::string path = m_strProgramDir + kAlarmDataFileName;
-  const std::string temp = path + ".tmp";
+  // Of this process's own: another copy's rewrite under a lock that could not be taken does not
+  // write into it.
+  const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     return false;
@@ -212,32 +246,52 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
 
 bool CAlarmDatabase::AppendRecord(std::uint32_t frames, const std::string& server) {
   std::lock_guard lock(m_mutex);
+  AlarmDataRecord record = m_Record;
+  record.dwFrames = frames;
+  record.SetServer(server);
+  return AppendLocked(std::span(&record, 1)) == 1;
+}
+
+std::size_t CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord> records) {
+  std::lock_guard lock(m_mutex);
+  return AppendLocked(records);
+}
+
+std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
   AlarmDataError error = AlarmDataError::kNone;
-  auto records = ReadLocked(&error);
-  if (!records) {
+  auto list = ReadLocked(&error);
+  if (!list) {
     if (error != AlarmDataError::kMissing) {
       DebugPrint("CAlarmDatabase::AppendRecord: existing file refused, record not added\n");
-      return false;
+      return 0;
     }
-    records.emplace();
+    list.emplace();
   }
-  if (records->size() >= kAlarmDataMaxRecords) {
-    DebugPrint("CAlarmDatabase::AppendRecord: database full, record not added\n");
-    return false;
+  const std::size_t room =
+      kAlarmDataMaxRecords - std::min<std::size_t>(list->size(), kAlarmDataMaxRecords);
+  const std::size_t count = std::min(room, records.size());
+  if (count < records.size()) {
+    DebugPrint("CAlarmDatabase::AppendRecord: database full, %zu records not added\n",
+               records.size() - count);
   }
-  AlarmDataRecord record = m_Record;
-  record.dwFrames = std::min(frames, kAlarmDataMaxFrames);
-  CopyText(record.szServer, server, kAlarmDataServerBytes);
-  records->push_back(record);
-  if (!WriteLocked(*records)) {
-    return false;
+  if (count == 0) {
+    return 0;
   }
-  ++m_dwAppendedCount;
-  return true;
+  for (const AlarmDataRecord& record : records.first(count)) {
+    list->push_back(record);
+    list->back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
+  }
+  if (!WriteLocked(*list)) {
+    return 0;
+  }
+  m_dwAppendedCount += static_cast<std::uint32_t>(count);
+  return count;
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {
   std::lock_guard lock(m_mutex);
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
   AlarmDataError local = AlarmDataError::kNone;
   auto records = ReadLocked(&local);
   if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
@@ -252,6 +306,7 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataEr
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(AlarmDataError* error) {
   std::lock_guard lock(m_mutex);
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
   AlarmDataError local = AlarmDataError::kNone;
   auto records = ReadLocked(&local);
   if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
@@ -272,6 +327,8 @@ bool CAlarmDatabase::ReadAll() {
     return true;
   }
   std::unique_lock lock(m_mutex);
+  std::optional<DatabaseLock> folderLock;
+  folderLock.emplace(m_strProgramDir + kAlarmDataLockName);
   std::vector<AlarmDataRecord> result = m_List;
   const std::uint32_t appended = m_dwAppendedCount.load();
   if (appended != 0) {
@@ -281,6 +338,7 @@ bool CAlarmDatabase::ReadAll() {
       if (error == AlarmDataError::kBadMagic) {
         return false;
       }
+      folderLock.reset();
       lock.unlock();
       platform::ShowMessageBox("Read alarm database file is failed", {}, platform::MB_OK);
       return false;

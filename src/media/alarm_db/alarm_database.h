@@ -3,9 +3,11 @@
 //
 // The alarm recorder appends one record per finished alarm record file; the alarm-log page
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
-// records appended meanwhile. Both sides run under one lock, every rewrite goes to a temporary
-// file that is renamed over the old one, and a file that is not a valid database is never
-// appended to or replaced.
+// records appended meanwhile. Both sides run under one lock, which is also taken across the
+// processes that share the program folder (two copies of the program run from one install):
+// every read and rewrite holds the lock file "AlarmData.dat.lock" beside the database. Every
+// rewrite goes to a temporary file of the process's own that is renamed over the old one, and a
+// file that is not a valid database is never appended to or replaced.
 #pragma once
 
 #include <array>
@@ -29,6 +31,7 @@ inline constexpr std::size_t kAlarmDataServerBytes = 32;
 inline constexpr std::uint32_t kAlarmDataMaxFrames = 18000;
 inline constexpr std::uint32_t kAlarmDataMaxRecords = 0xFFFF;
 inline constexpr const char* kAlarmDataFileName = "AlarmData.dat";
+inline constexpr const char* kAlarmDataLockName = "AlarmData.dat.lock";
 
 struct AlarmDataRecord {
   SystemTime StartTime{};
@@ -40,6 +43,9 @@ struct AlarmDataRecord {
   static AlarmDataRecord Parse(std::span<const std::uint8_t, kAlarmDataRecordBytes> bytes);
   std::string FileName() const;
   std::string Server() const;
+  // The texts cut to their fields (the file name keeps its terminating NUL).
+  void SetFileName(const std::string& path);
+  void SetServer(const std::string& server);
   friend bool operator==(const AlarmDataRecord&, const AlarmDataRecord&) = default;
 };
 
@@ -102,6 +108,10 @@ class CAlarmDatabase {
   // the file is not a valid database, holds the maximum of 65,535 records, or the rewrite
   // failed; the file is then unchanged.
   bool AppendRecord(std::uint32_t frames, const std::string& server);
+  // Appends the records in one rewrite of the file, each with its frames cut to 18,000. Returns
+  // how many were appended: all, as many as fit below the maximum of 65,535 records, or none
+  // when the file is not a valid database or the rewrite failed (the file then unchanged).
+  std::size_t AppendRecords(std::span<const AlarmDataRecord> records);
 
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
@@ -131,6 +141,7 @@ class CAlarmDatabase {
  private:
   std::optional<std::vector<AlarmDataRecord>> ReadLocked(AlarmDataError* error);
   bool WriteLocked(const std::vector<AlarmDataRecord>& records);
+  std::size_t AppendLocked(std::span<const AlarmDataRecord> records);
 
   mutable std::mutex m_mutex;
   std::string m_strProgramDir;

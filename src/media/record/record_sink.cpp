@@ -5,16 +5,19 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <cerrno>
 
+#include <cerrno>
+#include <cstring>
+
+#include "app/app_seams.h"
 #include "platform/file_descriptor.h"
 
 namespace {
 
+// Writes through a descriptor, which it closes or leaves to its owner.
 class FileSink final : public IRecordSink {
  public:
-  explicit FileSink(int fd) : m_fd(fd) {}
-  ~FileSink() override { Close(); }
+  FileSink(int fd, bool owned) : m_owned(owned ? fd : -1), m_fd(fd) {}
 
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     return m_fd >= 0 && platform::WriteAllAt(m_fd, offset, bytes);
@@ -24,34 +27,59 @@ class FileSink final : public IRecordSink {
     return m_fd >= 0 && ::ftruncate(m_fd, static_cast<off_t>(size)) == 0;
   }
 
+  bool Sync() override { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+
   bool Close() override {
-    if (m_fd < 0) {
-      return true;
-    }
-    const int fd = m_fd;
     m_fd = -1;
-    return ::close(fd) == 0;
+    return m_owned.Close();
   }
 
  private:
+  platform::FileDescriptor m_owned;
   int m_fd;
 };
 
 }  // namespace
 
-std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+std::unique_ptr<IRecordSink> RecordSinkOver(int fd) {
+  return std::make_unique<FileSink>(fd, false);
+}
+
+RecordFileCalls RecordFileCalls::System() {
+  return {[](const std::string& path, int flags, unsigned mode) {
+            int fd = -1;
+            do {
+              fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+            } while (fd < 0 && errno == EINTR);
+            return fd;
+          },
+          [](int fd, int operation) {
+            int result = -1;
+            do {
+              result = ::flock(fd, operation);
+            } while (result != 0 && errno == EINTR);
+            return result;
+          }};
+}
+
+std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* error,
+                                              const RecordFileCalls& calls) {
+  const int fd = calls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (error != nullptr) {
       *error = errno;
     }
     return nullptr;
   }
+  auto sink = std::make_unique<FileSink>(fd, true);
   // Taken before the header is written: a finishing step that sees the file under its own lock
   // sees no bytes yet, and leaves it.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (calls.flock(fd, LOCK_EX) != 0) {
+    const int lockError = errno;
+    app::TraceLine("CreateRecordFile : " + path + " cannot be locked (" + std::strerror(lockError) +
+                   "), recorded without a lock \n");
   }
-  return std::make_unique<FileSink>(fd);
+  return sink;
 }
 
 std::unique_ptr<IRecordSink> CreateUniqueRecordFile(const std::string& path, std::string* usedPath,

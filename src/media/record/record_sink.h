@@ -1,9 +1,10 @@
 // Where a record file's bytes go: positioned writes that either write everything or fail, a
-// truncate and a close, each with a result. The file sink writes a real file; tests wrap it to
-// run out of space at a chosen size.
+// truncate, a sync to the disk and a close, each with a result. The file sink writes a real
+// file; tests wrap it to run out of space at a chosen size.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,14 +14,32 @@ class IRecordSink {
   virtual ~IRecordSink() = default;
   virtual bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
   virtual bool Truncate(std::uint64_t size) = 0;
+  // The bytes written so far are on the disk.
+  virtual bool Sync() { return true; }
   virtual bool Close() = 0;
+};
+
+// A sink that writes through a descriptor its caller keeps open and closes (Close does not).
+std::unique_ptr<IRecordSink> RecordSinkOver(int fd);
+
+// The system calls that open and lock a record file. Tests replace them to fail as a record
+// folder on a network share fails them (a lock refused with EBADF or ENOLCK), as another copy's
+// lock does (EWOULDBLOCK), or as another owner's file refuses a write (EACCES).
+struct RecordFileCalls {
+  std::function<int(const std::string& path, int flags, unsigned mode)> open;
+  std::function<int(int fd, int operation)> flock;
+  // open(2) and flock(2), each tried again when a signal interrupted it.
+  static RecordFileCalls System();
 };
 
 // Creates a new file that did not exist (never truncates another recording). Null when it
 // exists already or cannot be created; *error receives errno. The file is locked (an exclusive
 // advisory lock) until its sink is closed or the process ends: the start-up step that finishes
-// records cut short leaves a file alone while another copy of the program writes it.
-std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* error = nullptr);
+// records cut short leaves a file alone while another copy of the program writes it. A lock
+// the system refuses is traced and the record goes on unlocked: a record lost would be worse.
+std::unique_ptr<IRecordSink> CreateRecordFile(
+    const std::string& path, int* error = nullptr,
+    const RecordFileCalls& calls = RecordFileCalls::System());
 
 // Creates path, or when a file of that name exists already (two records started within one
 // second), the same name with "_2", "_3", ... before ".vs4". *usedPath receives the name.

@@ -1,41 +1,70 @@
 // Records cut short. A record file whose writer ended without finishing it (a crash, a kill, a
-// power cut, or the program ending abnormally with a user record left open across DISCONNECT)
-// holds its header, still saying frame count 0, and its whole frames with their descriptors,
-// but no index, no trailer and no counts: no player can index it. The frames are on disk; at
-// its next start the program finishes such files of its record folder in the record format:
-// the whole frames kept, a frame cut short dropped, then the index, the trailer and the
-// header's frame count and end second, as a stop would have written them. An alarm record so
-// finished is entered in the alarm database. A file another running copy of the program still
-// writes holds its lock (CreateRecordFile) and is left alone, as is every file whose header is
-// not one a recorder writes while recording.
+// power cut) holds its header, still saying frame count 0, and its whole frames with their
+// descriptors, but no index, no trailer and no counts: no player can index it. At its next
+// start the program finishes such files of its record folder as a stop would have: the whole
+// frames kept, what the cut left after them dropped, then the index, the trailer and the
+// header's frame count and end second. An alarm record so finished is entered in the alarm
+// database. A record file of the program's own naming cut before its first write (0 bytes) is
+// removed as a stop removes a record of no frame; an alarm one becomes the record of no frame
+// (80 bytes) with its entry.
+//
+// A file is finished only when what follows its last whole frame is what a cut write leaves
+// (ClassifyCutRecord of the record format), and only through the descriptor it was looked at
+// and locked through. Every other file is left byte for byte as it is and named in the trace
+// with the reason: a damaged one, one that is not a regular file (a FIFO, a symbolic link), one
+// the program may not write or cannot lock, one another running copy of the program writes
+// (it holds its lock, CreateRecordFile). Finished records and files whose header is no
+// recorder's are passed over without a word.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "media/record/record_sink.h"
 #include "media/record/vs4_format.h"
 
 enum class UnfinishedResult {
-  kNotUnfinished,  // a finished record, or not a record file of this program: left as it is
-  kInUse,          // another copy of the program writes it: left as it is
-  kFinished,       // finished with its whole frames
-  kRemoved,        // a user or schedule record of no whole frame: removed, as a stop removes it
-  kFailed,         // could not be opened for writing or written
+  kNotUnfinished,  // a finished record, or a file whose header no recorder writes
+  kLeftAlone,      // damaged, no regular file, not to be written or locked: left as it is
+  kInUse,          // another copy of the program holds its lock: left as it is
+  kFinished,       // finished with its whole frames (an alarm one of 0 bytes: of no frame)
+  kRemoved,        // a user or schedule record of no frame: removed, as a stop removes it
+  kFailed,         // a write or the removal failed
 };
 
 struct UnfinishedRecord {
   std::string path;
   UnfinishedResult result = UnfinishedResult::kNotUnfinished;
+  std::string reason;              // why it was left alone or failed; how it was cut
   Vs4FileHeader header;            // as finished
-  std::uint64_t droppedBytes = 0;  // of a frame cut short
+  std::uint64_t droppedBytes = 0;  // after the last whole frame, cut away
 };
 
-// Finishes the record file at path when it is a record cut short.
-UnfinishedRecord FinishUnfinishedRecord(const std::string& path);
+// What the live recorder takes from the settings for a record's header and its alarm entry,
+// read from the program folder's Setting.ini: the server address text and the AV option.
+struct RecordSettings {
+  std::string serverAddress;
+  std::uint8_t avOption = 3;
+};
+RecordSettings ReadRecordSettings(const std::string& programDir);
+
+// The server text of the alarm entry of a record finished at start-up. The live recorder
+// enters the settings' server text and writes its address bytes into the header (zeros for a
+// host name): the settings' text when it gives the header's bytes, else the header's address.
+std::string AlarmEntryServer(const std::array<std::uint8_t, 4>& headerAddress,
+                             const std::string& settingsServer);
+
+// Finishes the record file at path when it is a record cut short (or a 0-byte one of the
+// program's own naming).
+UnfinishedRecord FinishUnfinishedRecord(const std::string& path,
+                                        const RecordSettings& settings = {},
+                                        const RecordFileCalls& calls = RecordFileCalls::System());
 
 // Start-up: finishes every record cut short among the ".vs4" files of folder, enters the alarm
-// records among them in the alarm database of programDir, and traces each. Returns what it
-// found, finished or not.
-std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
-                                                      const std::string& programDir);
+// records among them in the alarm database of programDir in one rewrite, and traces each file
+// it finished, removed or left alone. Returns what it found, finished or not.
+std::vector<UnfinishedRecord> FinishUnfinishedRecords(
+    const std::string& folder, const std::string& programDir,
+    const RecordFileCalls& calls = RecordFileCalls::System());

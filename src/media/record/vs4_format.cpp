@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "app/utility.h"
 #include "codec/context/mpeg4_decoder_context.h"
@@ -180,6 +181,78 @@ const char* RecordFilePrefix(RecordKind kind, std::uint8_t videoFormat) {
   return "";
 }
 
+namespace {
+
+bool IsSessionIdChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+         c == '_';
+}
+
+// The two-digit group at `at`, or nothing.
+std::optional<std::uint16_t> TwoDigits(std::string_view text, std::size_t at) {
+  if (text.size() < at + 2 || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' ||
+      text[at + 1] > '9') {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
+}
+
+}  // namespace
+
+std::optional<RecordFileName> ParseRecordFileName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".vs4";
+  if (!name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  name.remove_suffix(kSuffix.size());
+  RecordFileName parsed;
+  bool prefixed = false;
+  for (const RecordKind kind : {RecordKind::kAlarm, RecordKind::kUser, RecordKind::kSchedule}) {
+    for (const std::uint8_t format : {std::uint8_t{4}, std::uint8_t{0}}) {
+      const std::string_view prefix = RecordFilePrefix(kind, format);
+      if (!prefixed && name.starts_with(prefix)) {
+        parsed.kind = kind;
+        parsed.videoFormat = format;
+        name.remove_prefix(prefix.size());
+        prefixed = true;
+      }
+    }
+  }
+  // YYMMDD "T" hhmmss "_"
+  constexpr std::size_t kTimeChars = 14;
+  if (!prefixed || name.size() < kTimeChars || name[6] != 'T' || name[13] != '_') {
+    return std::nullopt;
+  }
+  std::array<std::uint16_t, 6> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto value = TwoDigits(name, i < 3 ? 2 * i : 2 * i + 1);
+    if (!value) {
+      return std::nullopt;
+    }
+    fields[i] = *value;
+  }
+  parsed.time = {static_cast<std::uint16_t>(2000 + fields[0]),
+                 fields[1],
+                 0,
+                 fields[2],
+                 fields[3],
+                 fields[4],
+                 fields[5],
+                 0};
+  // Up to four characters of the session id, then the number of a second record of the second.
+  std::string_view rest = name.substr(kTimeChars);
+  const std::size_t mark = rest.rfind('_');
+  if (mark != std::string_view::npos && mark + 1 < rest.size() && rest.size() - mark <= 5 &&
+      rest.find_first_not_of("0123456789", mark + 1) == std::string_view::npos) {
+    rest = rest.substr(0, mark);
+  }
+  if (rest.size() > 4 || !std::all_of(rest.begin(), rest.end(), IsSessionIdChar) ||
+      !IsRecordTime(parsed.time)) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
 std::string BuildRecordFileName(std::string& recordPath, RecordKind kind, std::uint8_t videoFormat,
                                 const SystemTime& localTime, const std::string& sessionId) {
   if (recordPath.empty() || recordPath.back() != '/') {
@@ -187,9 +260,7 @@ std::string BuildRecordFileName(std::string& recordPath, RecordKind kind, std::u
   }
   std::string session = sessionId.substr(0, 4);
   for (char& c : session) {
-    const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      c == '-' || c == '_';
-    if (!keep) {
+    if (!IsSessionIdChar(c)) {
       c = '_';
     }
   }
@@ -321,6 +392,95 @@ bool IsRecordingHeader(const Vs4FileHeader& h) {
          (h.dwFormatTag == kVs4FormatJpeg || h.dwFormatTag == kVs4FormatMpeg4);
 }
 
+namespace {
+
+// Checks on the bytes of a little-endian field as far as they are there.
+class FieldBytes {
+ public:
+  explicit FieldBytes(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+  bool Has(std::size_t at, std::size_t size) const { return m_bytes.size() >= at + size; }
+  std::uint32_t Value(std::size_t at, std::size_t size) const {
+    std::uint32_t v = 0;
+    for (std::size_t i = size; i-- > 0;) {
+      v = (v << 8) | m_bytes[at + i];
+    }
+    return v;
+  }
+  // The bytes that are there are those of value.
+  bool Is(std::size_t at, std::size_t size, std::uint32_t value) const {
+    for (std::size_t i = 0; i < size && at + i < m_bytes.size(); ++i) {
+      if (m_bytes[at + i] != static_cast<std::uint8_t>(value >> (8 * i))) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // The field lies in [low, high] when it is whole.
+  bool Within(std::size_t at, std::size_t size, std::uint32_t low, std::uint32_t high) const {
+    if (!Has(at, size)) {
+      return true;
+    }
+    const std::uint32_t v = Value(at, size);
+    return v >= low && v <= high;
+  }
+
+ private:
+  std::span<const std::uint8_t> m_bytes;
+};
+
+constexpr std::uint32_t DaysInMonth(std::uint32_t year, std::uint32_t month) {
+  constexpr std::array<std::uint8_t, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The 16 bytes of a SYSTEMTIME, as far as they are there, as the ring files it.
+bool RecordTimeBytes(std::span<const std::uint8_t> bytes) {
+  const FieldBytes t(bytes);
+  if (!t.Within(0, 2, 1601, 30827) || !t.Within(2, 2, 1, 12) || !t.Is(4, 2, 0) ||
+      !t.Within(6, 2, 1, 31) || !t.Within(8, 2, 0, 23) || !t.Within(10, 2, 0, 59) ||
+      !t.Within(12, 2, 0, 59) || !t.Is(14, 2, 0)) {
+    return false;
+  }
+  return !t.Has(0, 8) || t.Value(6, 2) <= DaysInMonth(t.Value(0, 2), t.Value(2, 2));
+}
+
+// The first bytes of a frame, as far as they are there: a start code of a sound block, a JPEG
+// or an MPEG-4 picture (the rule ReadFrameBytesInfo reads the kind by).
+bool FrameStartBytes(std::span<const std::uint8_t> bytes) {
+  std::array<std::uint8_t, 4> start = {0, 0, 1, 0xC0};
+  const std::size_t present = std::min(bytes.size(), start.size());
+  std::copy_n(bytes.begin(), present, start.begin());
+  return ReadFrameBytesInfo(start).has_value();
+}
+
+}  // namespace
+
+bool IsRecordTime(const SystemTime& t) {
+  return RecordTimeBytes(t.Bytes());
+}
+
+bool IsRecordDescriptor(std::span<const std::uint8_t> bytes, std::uint32_t number,
+                        std::uint32_t formatTag) {
+  bytes = bytes.first(std::min(bytes.size(), kVs4DescriptorBytes));
+  const FieldBytes d(bytes);
+  constexpr std::size_t kTimeAt = 24;
+  const auto time = bytes.size() > kTimeAt ? bytes.subspan(kTimeAt) : bytes.last(0);
+  return d.Is(0, 4, number) && d.Within(4, 4, 4, kVs4MaxFrameBytes) && d.Is(12, 4, formatTag) &&
+         d.Within(16, 1, 0, 5) && d.Is(17, 1, 0) && d.Is(19, 1, 0) && d.Is(20, 4, 0) &&
+         RecordTimeBytes(time.first(std::min<std::size_t>(time.size(), 16)));
+}
+
+void Vs4IndexAndTrailerBytes(std::span<const Vs4IndexEntry> index, std::vector<std::uint8_t>& out) {
+  out.resize(index.size() * kVs4IndexEntryBytes + kVs4TrailerBytes);
+  ByteWriter w(out);
+  for (const Vs4IndexEntry& entry : index) {
+    w.U32(entry.dwOffset);
+    w.U32(entry.dwKind);
+  }
+  w.U32(static_cast<std::uint32_t>(index.size()));
+}
+
 Vs4WholeFrames ScanWholeFrames(const Vs4FileHeader& header, std::uint64_t fileBytes,
                                const Vs4ReadAt& read) {
   Vs4WholeFrames whole;
@@ -330,12 +490,15 @@ Vs4WholeFrames ScanWholeFrames(const Vs4FileHeader& header, std::uint64_t fileBy
   std::array<std::uint8_t, kVs4DescriptorBytes> head{};
   std::vector<std::uint8_t> start(kKindBytes);
   std::uint64_t at = kVs4HeaderBytes;
-  while (whole.index.size() < kVs4MaxFrames && fileBytes - at >= kVs4DescriptorBytes &&
-         read(at, head)) {
+  while (whole.index.size() < kVs4MaxFrames && fileBytes >= at &&
+         fileBytes - at >= kVs4DescriptorBytes && read(at, head)) {
+    const auto number = static_cast<std::uint32_t>(whole.index.size() + 1);
+    if (!IsRecordDescriptor(head, number, header.dwFormatTag)) {
+      break;
+    }
     const Vs4FrameDescriptor d = Vs4FrameDescriptor::Parse(head);
     const std::uint64_t body = at + kVs4DescriptorBytes;
-    if (d.dwNumber != whole.index.size() + 1 || d.dwFormatTag != header.dwFormatTag ||
-        d.dwLength > kVs4MaxFrameBytes || d.dwLength > fileBytes - body) {
+    if (d.dwLength > fileBytes - body) {
       break;
     }
     const std::size_t kindBytes = std::min<std::size_t>(d.dwLength, kKindBytes);
@@ -354,43 +517,186 @@ Vs4WholeFrames ScanWholeFrames(const Vs4FileHeader& header, std::uint64_t fileBy
   return whole;
 }
 
+namespace {
+
+Vs4ReadAt ReadFromBytes(std::span<const std::uint8_t> file) {
+  return [file](std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset > file.size() || out.size() > file.size() - offset) {
+      return false;
+    }
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+  };
+}
+
+// What lies after the last whole frame (tail, its zero-filled end already measured): the cut it
+// is, or nothing when no cut write leaves it.
+std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t nonZero,
+                              const Vs4WholeFrames& whole, std::uint32_t formatTag,
+                              std::uint64_t* zeroTail) {
+  *zeroTail = tail.size() - nonZero;
+  if (nonZero == 0) {
+    return Vs4Cut::kBetweenFrames;
+  }
+  const auto next = static_cast<std::uint32_t>(whole.index.size() + 1);
+  const bool roomForNext = whole.index.size() < kVs4MaxFrames;
+  if (roomForNext && tail.size() >= kVs4DescriptorBytes &&
+      IsRecordDescriptor(tail.first(kVs4DescriptorBytes), next, formatTag)) {
+    // The next frame's descriptor, then as much of its frame as was written, unwritten bytes
+    // reading as zeros: the frame ends past what is there.
+    const Vs4FrameDescriptor d = Vs4FrameDescriptor::Parse(tail.first<kVs4DescriptorBytes>());
+    const std::size_t written = nonZero > kVs4DescriptorBytes ? nonZero - kVs4DescriptorBytes : 0;
+    const auto frame = tail.subspan(kVs4DescriptorBytes);
+    if (written >= d.dwLength || (written > 0 && !FrameStartBytes(frame))) {
+      return std::nullopt;
+    }
+    *zeroTail = tail.size() - std::max<std::size_t>(nonZero, kVs4DescriptorBytes);
+    return Vs4Cut::kInFrame;
+  }
+  std::vector<std::uint8_t> end;
+  Vs4IndexAndTrailerBytes(whole.index, end);
+  if (nonZero <= end.size() && std::equal(tail.begin(), tail.begin() + nonZero, end.begin())) {
+    return Vs4Cut::kInFinish;
+  }
+  if (roomForNext && nonZero < kVs4DescriptorBytes &&
+      IsRecordDescriptor(tail.first(nonZero), next, formatTag)) {
+    return Vs4Cut::kInDescriptor;
+  }
+  return std::nullopt;
+}
+
+// The header's end second once its frames are kept: the record ran until its last frame was
+// filed (not earlier when the computer's clock was set back meanwhile).
+std::optional<std::uint32_t> FinishedEndSecond(const Vs4FileHeader& header,
+                                               const Vs4WholeFrames& whole) {
+  if (whole.index.empty()) {
+    return header.dwStartSecond;
+  }
+  const std::int64_t filed =
+      CalendarSeconds(whole.lastStoreTime) - CalendarSeconds(header.FirstFrameTime);
+  const std::int64_t end = std::int64_t{header.dwStartSecond} + std::max<std::int64_t>(filed, 0);
+  if (end > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(end);
+}
+
+}  // namespace
+
+Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> headerBytes,
+                               std::uint64_t fileBytes, const Vs4ReadAt& read) {
+  Vs4CutRecord record;
+  const Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
+  record.finished = header;
+  const auto written = header.Bytes();  // its reserved bytes zero, as a recorder writes them
+  if (!IsRecordingHeader(header) || !IsRecordTime(header.FirstFrameTime) ||
+      !std::equal(written.begin(), written.end(), headerBytes.begin())) {
+    record.damage = Vs4Damage::kHeader;
+    return record;
+  }
+  record.whole = ScanWholeFrames(header, fileBytes, read);
+  record.tailBytes = fileBytes - record.whole.end;
+  // The longest tail a cut leaves: the next frame's descriptor and all but a byte of its
+  // frame, or the index and trailer of 18,000 frames, then a zero-filled tail.
+  constexpr std::uint64_t kLongestTail =
+      std::max<std::uint64_t>(kVs4DescriptorBytes + kVs4MaxFrameBytes,
+                              kVs4MaxFrames * kVs4IndexEntryBytes + kVs4TrailerBytes) +
+      kVs4MaxZeroTailBytes;
+  record.damage = Vs4Damage::kTail;
+  if (record.tailBytes > kLongestTail) {
+    return record;
+  }
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(record.tailBytes));
+  if (!read(record.whole.end, tail)) {
+    return record;
+  }
+  std::size_t nonZero = tail.size();
+  while (nonZero > 0 && tail[nonZero - 1] == 0) {
+    --nonZero;
+  }
+  const auto cut = TailCut(tail, nonZero, record.whole, header.dwFormatTag, &record.zeroTailBytes);
+  if (!cut) {
+    return record;
+  }
+  record.cut = *cut;
+  if (record.zeroTailBytes > kVs4MaxZeroTailBytes) {
+    record.damage = Vs4Damage::kZeroTail;
+    return record;
+  }
+  // What the finish writes into the header must read back as vs4dump checks it.
+  const auto end = FinishedEndSecond(header, record.whole);
+  record.finished.dwFrameCount = static_cast<std::uint32_t>(record.whole.index.size());
+  record.finished.dwEndSecond = end.value_or(header.dwEndSecond);
+  if (!end || (!record.whole.index.empty() &&
+               CheckVs4Seconds(record.finished, record.whole.lastStoreTime))) {
+    record.damage = Vs4Damage::kSeconds;
+    return record;
+  }
+  record.damage = Vs4Damage::kNone;
+  return record;
+}
+
+Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t> file) {
+  if (file.size() < kVs4HeaderBytes) {
+    return {};
+  }
+  return ClassifyCutRecord(file.first<kVs4HeaderBytes>(), file.size(), ReadFromBytes(file));
+}
+
+std::string Vs4CutText(const Vs4CutRecord& record) {
+  const std::string frames = std::to_string(record.whole.index.size()) + " whole frames";
+  const std::string after = std::to_string(record.tailBytes) + " bytes after them";
+  switch (record.damage) {
+    case Vs4Damage::kHeader:
+      return "its header is not one a recorder writes (its first-frame time or reserved bytes)";
+    case Vs4Damage::kTail:
+      return frames + ", then " + after + " that no cut write leaves";
+    case Vs4Damage::kZeroTail:
+      return frames + ", then " + after + ", " + std::to_string(record.zeroTailBytes) +
+             " of them zeros, more than the last writes leave";
+    case Vs4Damage::kSeconds:
+      return frames + " filed over more seconds than its header can count from its start second";
+    case Vs4Damage::kNone:
+      break;
+  }
+  switch (record.cut) {
+    case Vs4Cut::kBetweenFrames:
+      return "cut after its last whole frame";
+    case Vs4Cut::kInDescriptor:
+      return "cut in the next frame's descriptor";
+    case Vs4Cut::kInFrame:
+      return "cut in the next frame";
+    case Vs4Cut::kInFinish:
+      return "cut while it was being finished";
+  }
+  return {};
+}
+
 Vs4WholeFrames ScanWholeFrames(std::span<const std::uint8_t> file) {
   if (file.size() < kVs4HeaderBytes) {
     return {};
   }
   const Vs4FileHeader header = Vs4FileHeader::Parse(file.first<kVs4HeaderBytes>());
-  return ScanWholeFrames(
-      header, file.size(), [file](std::uint64_t offset, std::span<std::uint8_t> out) {
-        if (offset > file.size() || out.size() > file.size() - offset) {
-          return false;
-        }
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-        return true;
-      });
+  return ScanWholeFrames(header, file.size(), ReadFromBytes(file));
+}
+
+std::optional<Vs4Finding> CheckVs4Seconds(const Vs4FileHeader& h, const SystemTime& lastFiled) {
+  if (h.dwEndSecond < h.dwStartSecond) {
+    return Vs4Finding{Vs4Fault::kSecondsBackwards, 0, h.dwEndSecond, h.dwStartSecond};
+  }
+  const std::int64_t filed = CalendarSeconds(lastFiled) - CalendarSeconds(h.FirstFrameTime);
+  const std::int64_t length = std::int64_t{h.dwEndSecond} - h.dwStartSecond;
+  if (filed < 0) {
+    return std::nullopt;  // the computer's clock was set back while recording: nothing to measure
+  }
+  if (length + 2 < filed || length > filed + kVs4SecondsSlack) {
+    return Vs4Finding{Vs4Fault::kSecondsDisagree, 0, static_cast<std::uint32_t>(length),
+                      static_cast<std::uint32_t>(std::min<std::int64_t>(filed, UINT32_MAX))};
+  }
+  return std::nullopt;
 }
 
 namespace {
-
-// Whether the header's seconds agree with the times its frames were filed at: from the frame
-// the header was filled at (its first-frame time) to the last frame, whole seconds of local
-// time on both sides.
-void CheckSeconds(const Vs4File& file, std::vector<Vs4Finding>& findings) {
-  const Vs4FileHeader& h = file.header;
-  if (h.dwEndSecond < h.dwStartSecond) {
-    findings.push_back({Vs4Fault::kSecondsBackwards, 0, h.dwEndSecond, h.dwStartSecond});
-    return;
-  }
-  const std::int64_t filed =
-      CalendarSeconds(file.frames.back().descriptor.StoreTime) - CalendarSeconds(h.FirstFrameTime);
-  const std::int64_t length = std::int64_t{h.dwEndSecond} - h.dwStartSecond;
-  if (filed < 0) {
-    return;  // the computer's clock was set back while recording: nothing to measure against
-  }
-  if (length + 2 < filed || length > filed + kVs4SecondsSlack) {
-    findings.push_back({Vs4Fault::kSecondsDisagree, 0, static_cast<std::uint32_t>(length),
-                        static_cast<std::uint32_t>(std::min<std::int64_t>(filed, UINT32_MAX))});
-  }
-}
 
 // Over the pairs of video frames whose interval is their stamps' step (within the millisecond
 // carried over), the intervals must add up to the stamps' span: intervals cut to whole
@@ -432,7 +738,9 @@ std::vector<Vs4Finding> CheckVs4Record(const Vs4File& file) {
     findings.push_back({Vs4Fault::kNoFrames, 0, 0});
     return findings;
   }
-  CheckSeconds(file, findings);
+  if (const auto seconds = CheckVs4Seconds(file.header, file.frames.back().descriptor.StoreTime)) {
+    findings.push_back(*seconds);
+  }
   CheckIntervalSum(file, findings);
   std::optional<std::int64_t> previousFiled;
   for (std::size_t i = 0; i < file.frames.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/system_time.h"
@@ -90,6 +91,16 @@ std::string BuildRecordFileName(std::string& recordPath, RecordKind kind, std::u
 // Prefix of a record file name ("ALARM_MP4_", "USER_MJPEG_", ...).
 const char* RecordFilePrefix(RecordKind kind, std::uint8_t videoFormat);
 
+// What a file name built by BuildRecordFileName tells (with the "_2", "_3", ... of a record
+// started in the same second as another): the recorder, the video format (4 or 0) and the local
+// time, read with the year 2000 + YY. Nothing for a name of another form or an impossible time.
+struct RecordFileName {
+  RecordKind kind = RecordKind::kUser;
+  std::uint8_t videoFormat = 0;
+  SystemTime time{};
+};
+std::optional<RecordFileName> ParseRecordFileName(std::string_view fileName);
+
 // A whole record file as read back.
 struct Vs4Frame {
   Vs4FrameDescriptor descriptor;
@@ -133,13 +144,26 @@ std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t
 
 // Whether a header is one a recorder writes at the start of a record and leaves so until the
 // record is finished: frame count 0, equal start and end seconds, a record kind of 1 to 3, a
-// known format tag, a resolution code of 0 to 5. A file of 80 bytes or more whose header is
-// this and that does not read back as a record is a record cut short, not a damaged one.
+// known format tag, a resolution code of 0 to 5.
 bool IsRecordingHeader(const Vs4FileHeader& header);
 
-// What a record file cut short still holds: its whole frames, each descriptor numbered in
-// order, of the header's format, no longer than a frame can be, with all its bytes there. The
-// walk ends at the first frame that is not whole (a frame cut short, or bytes that are not one).
+// Whether t is a time the ring files: a calendar date and time within the layout's years (1601
+// to 30827), its day of the week and milliseconds 0.
+bool IsRecordTime(const SystemTime& t);
+
+// Whether bytes, the first bytes.size() (at most 48) of a descriptor, are those a recorder
+// writes for frame `number` of a record of formatTag: the number and the tag, a length of 4 to
+// 102,400, a resolution code of 0 to 5, the reserved bytes 0 and a time the ring files. A field
+// with one right value is checked as far as its bytes are there, any other only when whole.
+bool IsRecordDescriptor(std::span<const std::uint8_t> bytes, std::uint32_t number,
+                        std::uint32_t formatTag);
+
+// The frame index and the trailer of a record of these index entries, as its end holds them.
+void Vs4IndexAndTrailerBytes(std::span<const Vs4IndexEntry> index, std::vector<std::uint8_t>& out);
+
+// The whole frames from the start of a record file: each descriptor one a recorder writes for
+// the next frame (IsRecordDescriptor), its frame within the file and starting as a frame of the
+// stream does, at most 18,000 of them. The walk ends at the first frame that is not whole.
 struct Vs4WholeFrames {
   std::vector<Vs4IndexEntry> index;     // one entry per whole frame, as a finished file holds them
   std::uint64_t end = kVs4HeaderBytes;  // where the last whole frame ends
@@ -150,6 +174,49 @@ using Vs4ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_
 Vs4WholeFrames ScanWholeFrames(const Vs4FileHeader& header, std::uint64_t fileBytes,
                                const Vs4ReadAt& read);
 Vs4WholeFrames ScanWholeFrames(std::span<const std::uint8_t> file);
+
+// A power cut can leave the writes the disk had not stored yet as zeros up to the file's size.
+// A recorder's last pass writes one descriptor and one frame, and a block the cut left unwritten
+// reads as zeros to its end: so a zero-filled tail of a record cut short is at most a descriptor
+// and the longest frame, rounded up to 4 KiB file-system blocks. More zeros are no cut write.
+inline constexpr std::uint64_t kVs4FileSystemBlockBytes = 4096;
+inline constexpr std::uint64_t kVs4MaxZeroTailBytes =
+    (kVs4DescriptorBytes + kVs4MaxFrameBytes + kVs4FileSystemBlockBytes - 1) /
+    kVs4FileSystemBlockBytes * kVs4FileSystemBlockBytes;
+
+// What a kill, a crash or a power cut left after the last whole frame of a record.
+enum class Vs4Cut {
+  kBetweenFrames,  // nothing (or zeros only)
+  kInDescriptor,   // the first bytes of the next frame's descriptor
+  kInFrame,        // the next frame's descriptor and the first bytes of its frame
+  kInFinish,       // the first bytes of the index and trailer a finish cut short had written
+};
+
+// Why a file with a recording header is not a record cut short.
+enum class Vs4Damage {
+  kNone,      // it is one
+  kHeader,    // the header is not one a recorder writes (its first-frame time, reserved bytes)
+  kTail,      // the bytes after the last whole frame are none a cut write leaves
+  kZeroTail,  // more zeros after the last whole frame than the last writes leave
+  kSeconds,   // finished, its end second would pass what the header's seconds can hold
+};
+
+// A file with a recording header looked at by its tail: a record cut short, and how it is
+// finished, or why it is not one.
+struct Vs4CutRecord {
+  Vs4Damage damage = Vs4Damage::kHeader;
+  Vs4Cut cut = Vs4Cut::kBetweenFrames;
+  Vs4FileHeader finished;           // the header as the finish writes it: frame count, end second
+  Vs4WholeFrames whole;             // the frames the finish keeps
+  std::uint64_t tailBytes = 0;      // after the last whole frame, which the finish cuts away
+  std::uint64_t zeroTailBytes = 0;  // zeros at the end of the file
+  bool IsCut() const { return damage == Vs4Damage::kNone; }
+};
+Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> header,
+                               std::uint64_t fileBytes, const Vs4ReadAt& read);
+Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t> file);
+// What makes the file no record cut short (with its whole frames), or how it was cut, in words.
+std::string Vs4CutText(const Vs4CutRecord& record);
 
 // What makes a record file that reads back still not a good record: what a player needs.
 enum class Vs4Fault {
@@ -176,6 +243,11 @@ inline constexpr std::uint32_t kVs4SecondsSlack = 60;
 // How much longer than the time between two video frames' filing (local time, whole seconds)
 // the interval of the second may be: the margin of a burst and the seconds' rounding.
 inline constexpr std::uint32_t kVs4FilingMarginMs = 3000;
+
+// The header's seconds against the times its frames were filed (lastFiled: the last frame's):
+// the end not before the start, and their distance that from the first-frame time to the last
+// frame (up to kVs4SecondsSlack more). Nothing when they agree.
+std::optional<Vs4Finding> CheckVs4Seconds(const Vs4FileHeader& header, const SystemTime& lastFiled);
 
 // The faults of a record file that reads back, file-wide ones first, then by frame; none for a
 // good record.

@@ -74,26 +74,18 @@ Vs4Status CVs4Writer::WriteFrame(Vs4FrameDescriptor descriptor, std::span<const 
   return Vs4Status::kOk;
 }
 
+bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
+                 Vs4FileHeader header, std::vector<std::uint8_t>& scratch, bool sync) {
+  Vs4IndexAndTrailerBytes(index, scratch);
+  header.dwFrameCount = static_cast<std::uint32_t>(index.size());
+  return sink.Truncate(end) && sink.WriteAt(end, scratch) && (!sync || sink.Sync()) &&
+         sink.WriteAt(0, header.Bytes()) && (!sync || sink.Sync());
+}
+
 bool CVs4Writer::WriteTail(const Vs4FileHeader& header, std::uint32_t frames) {
   const std::uint64_t end =
       frames == m_index.size() ? m_offset : m_offsets[frames];  // frames < size: cut there
-  if (!m_sink->Truncate(end)) {
-    return false;
-  }
-  m_tail.clear();
-  auto put = [this](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      m_tail.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-  };
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    put(m_index[i].dwOffset);
-    put(m_index[i].dwKind);
-  }
-  put(frames);
-  Vs4FileHeader finished = header;
-  finished.dwFrameCount = frames;
-  return m_sink->WriteAt(end, m_tail) && m_sink->WriteAt(0, finished.Bytes());
+  return WriteVs4End(*m_sink, end, std::span(m_index).first(frames), header, m_tail);
 }
 
 Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond) {

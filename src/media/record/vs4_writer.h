@@ -23,6 +23,13 @@ enum class Vs4Status {
 
 const char* Vs4StatusName(Vs4Status status);
 
+// The end of a record file, as a stop and the finishing of a record cut short both write it:
+// the file cut where its last kept frame ends, the frame index and the trailer there, then the
+// header with the frame count. With sync each step is on the disk before the next, so that a
+// power cut in between leaves a file the next start finishes again. scratch holds the bytes.
+bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
+                 Vs4FileHeader header, std::vector<std::uint8_t>& scratch, bool sync = false);
+
 class CVs4Writer {
  public:
   CVs4Writer();
