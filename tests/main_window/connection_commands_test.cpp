@@ -485,6 +485,22 @@ TEST_F(ConnectionTest, AvSwitchToAPictureTheWindowCannotShowIsRefusedWhileTheSes
     EXPECT_FALSE(app.NotifyGetAudioThreadResetEvent->Wait(0));
     EXPECT_EQ(app.KernelMessageCode, 0u);
   }
+  // The face of the option that stays shows while the box is up.
+  struct FaceAtTheBox final : platform::IMessageBox {
+    explicit FaceAtTheBox(CVtxButton& button) : button(button) {}
+    int Show(std::string_view, std::string_view, std::uint32_t) override {
+      faces.push_back(button.CurrentState());
+      return platform::IDOK;
+    }
+    CVtxButton& button;
+    std::vector<int> faces;
+  };
+  {
+    auto faceBox = std::make_shared<FaceAtTheBox>(*window.Button(IDC_AV_SWITCH));
+    const platform::testing::ScopedMessageBox scoped(faceBox);
+    Press(IDC_AV_SWITCH);
+    EXPECT_EQ(faceBox->faces, std::vector<int>{1});
+  }
   reply(4, 704, 576);
   const std::size_t before = Messages().size();
   Press(IDC_AV_SWITCH);

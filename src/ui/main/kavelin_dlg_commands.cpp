@@ -254,9 +254,10 @@ void CKavelinDlg::OnAvSwitch() {
   std::uint16_t height = 0;
   StreamSize(app, width, height);
   if (!SessionPictureFits(*newOption, app.m_byVideoFormat.load(), width, height)) {
+    // The face of the option that stays shows while the box says why.
+    keepFace();
     platform::ShowMessageBox(AvSwitchRefusedText(width, height, oldOption), {},
                              platform::MB_OK | platform::MB_ICONWARNING);
-    keepFace();
     return;
   }
   app.m_SettingINI.m_byAvSwitchOption = *newOption;
