@@ -268,6 +268,9 @@ class CAppData {
   std::atomic<std::uint32_t> m_bReceiving{0};
   std::atomic<std::uint32_t> m_bFullScreen{0};
   std::atomic<std::uint32_t> m_bAvSwitched{0};
+  // The "AvSwitch Option" the AV SWITCH under way started from: its re-login goes back to it when
+  // the new option asks for a picture the window cannot show.
+  std::atomic<std::uint8_t> m_byAvSwitchedFrom{0};
   float m_fDisplayScale = 1.0f;
 
   // 12. Stream buffers (allocated at start-up, freed at exit; sizes where they are allocated).

@@ -84,17 +84,6 @@ bool StartMedia(const app::ThreadFactory& factory, ThreadHandle& field, std::uin
   return app::StartEngineThread(field, id, name, factory(), priority);
 }
 
-// The size of the stream the video format decodes, as the login reply gave it.
-void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
-  if (app.m_byVideoFormat.load() == 0) {
-    width = app.m_wStreamJpegWidth;
-    height = app.m_wStreamJpegHeight;
-  } else {
-    width = app.m_wStreamMpeg4Width;
-    height = app.m_wStreamMpeg4Height;
-  }
-}
-
 // The login window until a login opens the main window (a user level of 100, a re-login under
 // way, shows it again); false when it is cancelled.
 bool RunLoginWindow(CAppData& app) {
@@ -143,6 +132,16 @@ void WaitUntilSessionThreadsEnd() {
 }
 
 }  // namespace
+
+void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
+  if (app.m_byVideoFormat.load() == 0) {
+    width = app.m_wStreamJpegWidth;
+    height = app.m_wStreamJpegHeight;
+  } else {
+    width = app.m_wStreamMpeg4Width;
+    height = app.m_wStreamMpeg4Height;
+  }
+}
 
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height) {
   if (videoFormat == 4) {

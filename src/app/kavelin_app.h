@@ -11,6 +11,8 @@
 
 #include "platform/window_message.h"
 
+class CAppData;
+
 // Stop time-outs of the threads, in milliseconds.
 inline constexpr std::uint32_t kMailboxLockAtExitMs = 2000;
 
@@ -73,6 +75,14 @@ std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height);
 // Notes that the session ends for a picture of this size (the first such note counts); true
 // for the first.
 bool RefusePicture(std::uint16_t width, std::uint16_t height);
+
+// Posted to the main window by the re-login of an AV SWITCH whose new option asks for a picture
+// the client cannot show: wParam its width, lParam its height. The re-login has gone back to the
+// option the switch started from (m_byAvSwitchedFrom), and the session comes back as it was.
+inline constexpr std::uint32_t WM_AVSWITCHREFUSED = platform::WM_USER + 0x1D;  // 0x41D
+
+// The size of the stream the session's video format decodes, as the last stream reply gave it.
+void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height);
 
 class CKavelinApp {
  public:

@@ -37,6 +37,21 @@ constexpr std::uint16_t kReLoginTimeoutSeconds = 2;
 
 enum class Attempt { kLoggedIn, kFailed, kPictureTooLarge };
 
+// An AV SWITCH to an option whose picture the window cannot show goes back to the option it
+// started from when that one's session fits (audio only needs no picture), and the window is
+// told: the operator stays in the session the switch left, and that option is the one saved.
+bool GoBackFromRefusedSwitch(CAppData& app, std::uint8_t format, std::uint16_t width,
+                             std::uint16_t height) {
+  const std::uint8_t from = app.m_byAvSwitchedFrom.load();
+  if (app.m_bAvSwitched.load() == 0 || from == 0 ||
+      !SessionPictureFits(from, format, width, height)) {
+    return false;
+  }
+  app.m_SettingINI.m_byAvSwitchOption = from;
+  platform::PostMessage(app.m_hWndMainDialog.load(), WM_AVSWITCHREFUSED, width, height);
+  return true;
+}
+
 // The login and stream requests, their replies stored as the session's.
 Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
   net::LoginRequest request;
@@ -63,6 +78,9 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
     app::TraceLine(
         FormatDebugText("ReLoginThread : the stream size %ux%u is not one this program can show \n",
                         static_cast<unsigned>(width), static_cast<unsigned>(height)));
+    if (GoBackFromRefusedSwitch(app, format, width, height)) {
+      return Attempt::kLoggedIn;
+    }
     // The session ends: the main window closes, start-up says why and opens the login window.
     platform::PostMessage(app.m_hWndMainDialog.load(), WM_PICTURETOOLARGE, width, height);
     return Attempt::kPictureTooLarge;

@@ -195,6 +195,51 @@ TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
   }
 }
 
+// The re-login of an AV SWITCH whose new option asks for a picture the window cannot show (the
+// server's size changed since the reply the switch looked at): it goes back to the option the
+// switch started from, when that one fits, logs in with it and tells the window, instead of
+// ending the session. Not a switch, or one from an option that asks for the same picture, ends
+// the session as before.
+TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLeft) {
+  struct Case {
+    std::uint32_t avSwitched;
+    std::uint8_t from;
+    std::uint8_t option;
+    bool goesBack;
+  };
+  const Case cases[] = {{1, 2, 1, true}, {1, 2, 3, true}, {0, 2, 1, false}, {1, 3, 1, false}};
+  m_server.SetStreamReply(StreamReply(1280, 720));
+  g_lpApp->m_byVideoFormat = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.avSwitched) + " from " + std::to_string(c.from) + " to " +
+                 std::to_string(c.option));
+    g_lpApp->m_bAvSwitched = c.avSwitched;
+    g_lpApp->m_byAvSwitchedFrom = c.from;
+    g_lpApp->m_SettingINI.m_byAvSwitchOption = c.option;
+    m_window.Clear();
+    Start();
+    ASSERT_TRUE(m_thread.Join(20000));
+    const auto refused = m_window.MessagesWithId(WM_AVSWITCHREFUSED);
+    const auto ended = m_window.MessagesWithId(WM_PICTURETOOLARGE);
+    if (c.goesBack) {
+      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, c.from);
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].wParam, 1280u);
+      EXPECT_EQ(refused[0].lParam, 720);
+      EXPECT_TRUE(ended.empty());
+      // Logged in with the option left; no init thread serves the rebuild here.
+      EXPECT_EQ(Statuses(),
+                (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn, kStatusFailed}));
+      EXPECT_EQ(g_lpApp->m_bAvSwitched.load(), 0u);
+    } else {
+      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, c.option);
+      EXPECT_TRUE(refused.empty());
+      EXPECT_EQ(ended.size(), 1u);
+      EXPECT_EQ(Statuses(), (std::vector<platform::LParam>{kStatusStartLogin}));
+    }
+  }
+}
+
 // A JPEG stream reply without its size fields keeps the session: the layout takes 320 x 240 for
 // it, nothing is told and the login is not repeated. So does any reply of an audio-only session
 // ("AvSwitch Option" 2), which shows no picture: its sizes are not looked at.

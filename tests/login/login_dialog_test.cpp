@@ -397,8 +397,9 @@ int FocusPixels(const QImage& image, const QWidget& control) {
 }
 
 // Every tab stop of the window shows the keyboard focus while it has it, in the skin's accent,
-// and only then: the four fields and the twelve bitmap buttons (eight tools and Connect and
-// Cancel among them, and the four icons beside the fields).
+// and only then. Tab goes through the four fields and the eight buttons that act (the six tools,
+// Connect and Cancel) and back to the first field; the four icons beside the fields, which do
+// nothing, are no stops.
 TEST_F(LoginDialogTest, EveryTabStopShowsTheFocus) {
   std::vector<QWidget*> stops;
   RunModalWith(*m_dialog, [&] {
@@ -427,15 +428,18 @@ TEST_F(LoginDialogTest, EveryTabStopShowsTheFocus) {
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });
-  int buttons = 0;
-  int fields = 0;
-  for (QWidget* stop : stops) {
-    buttons += qobject_cast<CVtxButton*>(stop) != nullptr ? 1 : 0;
-    fields += qobject_cast<QLineEdit*>(stop) != nullptr ? 1 : 0;
+  std::vector<QWidget*> chain;
+  for (const int id : {IDC_LOGIN_USER, IDC_LOGIN_PASSWORD, IDC_LOGIN_ADDRESS, IDC_LOGIN_PORT,
+                       IDC_TOOL_ADDRESS, IDC_TOOL_SEARCH, IDC_TOOL_PLAYER, IDC_TOOL_UPGRADE,
+                       IDC_TOOL_COPY, IDC_TOOL_LOGIN_SETTING, IDC_CONNECT, IDC_CANCEL_LOGIN})
+    chain.push_back(m_dialog->GetDlgItem(id));
+  EXPECT_EQ(stops, chain);
+  for (const IconButton& icon : IconButtons()) {
+    QWidget* button = m_dialog->GetDlgItem(icon.id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << icon.id;
+    EXPECT_FALSE(button->toolTip().isEmpty()) << icon.id;
   }
-  EXPECT_EQ(buttons, 12);
-  EXPECT_EQ(fields, 4);
-  EXPECT_EQ(stops.size(), 16u);
 }
 
 class FixedWorkArea final : public ui::IWorkArea {

@@ -446,6 +446,88 @@ TEST_F(ConnectionTest, AvSwitchRefusalsKeepTheOptionAndTheFace) {
   EXPECT_FALSE(window.IsWaiting());
 }
 
+// AV SWITCH out of audio only, when the last stream reply gave a picture the window cannot show
+// in the session's format (a size above the decoder's or one its layouts do not know): the box
+// says why, and the session stays audio only: the option, the face, the receivers and the
+// kernel's mailbox are as before the press. A picture that fits then switches.
+TEST_F(ConnectionTest, AvSwitchToAPictureTheWindowCannotShowIsRefusedWhileTheSessionRuns) {
+  CKavelinDlg& window = OpenConnected({.avOption = 2});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.ReceiverResetDoneAudioEvent->Set();
+  const auto reply = [&](std::uint8_t format, std::uint16_t width, std::uint16_t height) {
+    app.m_byVideoFormat = format;
+    app.m_wStreamJpegWidth = app.m_wStreamMpeg4Width = width;
+    app.m_wStreamJpegHeight = app.m_wStreamMpeg4Height = height;
+  };
+  struct Case {
+    std::uint8_t format;
+    std::uint16_t width;
+    std::uint16_t height;
+  };
+  const Case refused[] = {{0, 1280, 720}, {4, 1280, 720}, {0, 800, 600}, {4, 712, 568}, {4, 0, 0}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::to_string(c.format) + ": " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    reply(c.format, c.width, c.height);
+    const std::size_t before = Messages().size();
+    ASSERT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
+    Press(IDC_AV_SWITCH);
+    EXPECT_FALSE(window.IsWaiting());
+    const std::vector<std::string> told = Messages();
+    ASSERT_EQ(told.size(), before + 1);
+    EXPECT_EQ(told.back(), "The video server sends a picture of " + std::to_string(c.width) +
+                               " x " + std::to_string(c.height) +
+                               ", which this program cannot show. The session stays audio only.");
+    EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 2);
+    EXPECT_EQ(app.m_bAvSwitched, 0u);
+    EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
+    EXPECT_FALSE(app.NotifyGetAudioThreadResetEvent->Wait(0));
+    EXPECT_EQ(app.KernelMessageCode, 0u);
+  }
+  // The face of the option that stays shows while the box is up.
+  struct FaceAtTheBox final : platform::IMessageBox {
+    explicit FaceAtTheBox(CVtxButton& button) : button(button) {}
+    int Show(std::string_view, std::string_view, std::uint32_t) override {
+      faces.push_back(button.CurrentState());
+      return platform::IDOK;
+    }
+    CVtxButton& button;
+    std::vector<int> faces;
+  };
+  {
+    auto faceBox = std::make_shared<FaceAtTheBox>(*window.Button(IDC_AV_SWITCH));
+    const platform::testing::ScopedMessageBox scoped(faceBox);
+    Press(IDC_AV_SWITCH);
+    EXPECT_EQ(faceBox->faces, std::vector<int>{1});
+  }
+  reply(4, 704, 576);
+  const std::size_t before = Messages().size();
+  Press(IDC_AV_SWITCH);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_EQ(Messages().size(), before);
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 1);
+  EXPECT_EQ(app.m_byAvSwitchedFrom, 2);
+  EXPECT_EQ(app.m_bAvSwitched, 1u);
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 2);
+  EXPECT_TRUE(app.NotifyGetAudioThreadResetEvent->Wait(0));
+  EXPECT_EQ(app.KernelMessageCode, kKernelConnectionLost);
+}
+
+// The re-login of a switch went back to the option the switch started from: the button shows
+// that option again, and the box says why.
+TEST_F(ConnectionTest, AvSwitchGivenUpByItsReLoginShowsTheOptionBackAndSaysWhy) {
+  CKavelinDlg& window = OpenConnected({.avOption = 1});
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 2);
+  g_lpApp->m_SettingINI.m_byAvSwitchOption = 2;
+  platform::PostMessage(window.Handle(), WM_AVSWITCHREFUSED, 1280, 720);
+  ProcessEvents();
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "The video server sends a picture of 1280 x 720, which this program "
+                            "cannot show. The session stays audio only."}));
+}
+
 TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   CKavelinDlg& window = OpenConnected();
   CAppData& app = *g_lpApp;

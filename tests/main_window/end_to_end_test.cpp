@@ -51,19 +51,28 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
  protected:
   EndToEndTest() : ProgramSeamsTest(QRect(0, 0, 1280, 800)) {}
 
-  void WriteSettings(std::uint16_t webPort, int decodeType, int transmissionType) {
+  void WriteSettings(std::uint16_t webPort, int decodeType, int transmissionType,
+                     int avOption = 1) {
     fakes::TempFolder::Write(
         m_folder / "Setting.ini",
         "[ZRC604]\nServer Name=127.0.0.1\nServerPort=" + std::to_string(webPort) +
-            "\nAvSwitch Option=1\nSelected Channel=1\nDecode Type=" + std::to_string(decodeType) +
+            "\nAvSwitch Option=" + std::to_string(avOption) +
+            "\nSelected Channel=1\nDecode Type=" + std::to_string(decodeType) +
             "\nTransmission Type=" + std::to_string(transmissionType) + "\n");
   }
 
-  static std::string StreamReply(std::uint16_t streamPort) {
+  // The stream reply with the MPEG-4 and the JPEG picture sizes "WxH".
+  static std::string StreamReply(std::uint16_t streamPort, const std::string& mpeg4Size = "176x144",
+                                 const std::string& jpegSize = "352x288") {
+    const auto size = [](const std::string& format, const std::string& wxh) {
+      const std::size_t x = wxh.find('x');
+      return format + "-WIDTH=" + wxh.substr(0, x) + ";" + format + "-HEIGHT=" + wxh.substr(x + 1) +
+             ";";
+    };
     return "VIDEO-FORMAT=4;USER-LEVEL=30;LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=2;"
-           "BAUD-RATE0=9600;DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;MPEG4-WIDTH=176;"
-           "MPEG4-HEIGHT=144;JPEG-WIDTH=352;JPEG-HEIGHT=288;STREAM-PORT=" +
-           std::to_string(streamPort) + ";";
+           "BAUD-RATE0=9600;DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;" +
+           size("MPEG4", mpeg4Size) + size("JPEG", jpegSize) +
+           "STREAM-PORT=" + std::to_string(streamPort) + ";";
   }
 
   // Runs start-up to its end with `step` called every 20 ms from the window's loop until it
@@ -580,6 +589,84 @@ TEST_F(EndToEndTest, AvSwitchTwiceInARowLogsInAgainAtOnceEachTime) {
   EXPECT_EQ(phase, Phase::kDone);
   EXPECT_FALSE(toldFailed);
   EXPECT_EQ(m_box->Count(), 0u);
+}
+
+// A server whose pictures the window cannot show in either format (1280 x 720 in the stream
+// reply for MPEG-4 and JPEG alike), in an audio-only session: AV SWITCH to video says why and the
+// session stays audio only. Refused at the press when the session's reply gave that size, with
+// its stream going on and no new login; when the server changed its size after the session's
+// login, refused by the switch's re-login, which logs in audio only again. Either way the option
+// saved at the end is still 2, and the next start logs in audio only, without a box. (A program
+// that ended the session at the switch and saved option 1 would be refused at every login after:
+// the server takes four logins here, so that such a program ends.)
+TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySession) {
+  const std::string refusedText =
+      "The video server sends a picture of 1280 x 720, which this program cannot show. The "
+      "session stays audio only.";
+  for (const bool sizeChangesLater : {false, true}) {
+    SCOPED_TRACE(sizeChangesLater ? "the size changes after the login" : "the size of the login");
+    fakes::FakeStreamServer stream;
+    stream.SetAudioClip(fakes::AudioClip(64, 512));
+    stream.SetFrameInterval(std::chrono::milliseconds(20));
+    stream.SetLoops(1000);
+    fakes::FakeVideoServer web;
+    const std::string refusedReply = StreamReply(stream.Port(), "1280x720", "1280x720");
+    web.SetStreamReply(sizeChangesLater ? StreamReply(stream.Port()) : refusedReply);
+    std::atomic<int> logins{0};
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins <= 4; });
+    WriteSettings(web.WebPort(), 0, 1, 2);
+    m_login = std::make_shared<HeadlessLoginWindow>();
+    app::SetLoginWindow(m_login);
+    const std::size_t boxesBefore = m_box->Count();
+    const std::size_t sessions = sizeChangesLater ? 2 : 1;
+
+    enum class Phase { kAudio, kSwitched, kDone } phase = Phase::kAudio;
+    std::uint32_t sentBefore = 0;
+    RunProgram([&](CKavelinDlg& window) {
+      switch (phase) {
+        case Phase::kAudio:
+          if (g_lpApp->m_bStreamsStarted.load() != 0 && stream.FramesSent() > 10) {
+            web.SetStreamReply(refusedReply);
+            QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
+            phase = Phase::kSwitched;
+          }
+          break;
+        case Phase::kSwitched:
+          // The audio stream of the session goes on (over TCP, to its receiver).
+          if (stream.Requests().size() == sessions && g_lpApp->m_bAvSwitched.load() == 0 &&
+              g_lpApp->m_bStreamsStarted.load() != 0) {
+            if (sentBefore == 0)
+              sentBefore = stream.FramesSent();
+            else if (stream.FramesSent() > sentBefore + 30)
+              phase = Phase::kDone;
+          }
+          break;
+        case Phase::kDone:
+          break;
+      }
+      return phase == Phase::kDone;
+    });
+    EXPECT_EQ(phase, Phase::kDone);
+    ASSERT_EQ(m_box->Count(), boxesBefore + 1);
+    EXPECT_EQ(m_box->Shown().back().text, refusedText);
+    EXPECT_EQ(logins.load(), static_cast<int>(sessions));
+    ASSERT_EQ(stream.Requests().size(), sessions);
+    for (const auto& request : stream.Requests())
+      EXPECT_EQ(request.commands.front(), "Audio");
+    EXPECT_EQ(m_login->Runs(), 1);
+    const std::string saved = fakes::TempFolder::Read(m_folder / "Setting.ini");
+    EXPECT_NE(saved.find("AvSwitch Option=2"), std::string::npos) << saved;
+
+    // The next start: the login works, the session is audio only again.
+    RunProgram([&](CKavelinDlg&) {
+      return g_lpApp->m_bStreamsStarted.load() != 0 && stream.Requests().size() > sessions;
+    });
+    EXPECT_EQ(m_login->Runs(), 2);
+    EXPECT_EQ(logins.load(), static_cast<int>(sessions) + 1);
+    EXPECT_EQ(m_box->Count(), boxesBefore + 1);
+    ASSERT_EQ(stream.Requests().size(), sessions + 1);
+    EXPECT_EQ(stream.Requests().back().commands.front(), "Audio");
+  }
 }
 
 TEST_F(EndToEndTest, DisconnectStopsTheStreamsAndConnectLogsInAgain) {

@@ -126,6 +126,8 @@ class MainWindowTest : public ::testing::Test {
     app.m_byDeviceType = s.deviceCode;
     app.m_wFrameWidth = static_cast<std::uint16_t>(s.width);
     app.m_wFrameHeight = static_cast<std::uint16_t>(s.height);
+    app.m_wStreamMpeg4Width = app.m_wStreamJpegWidth = static_cast<std::uint16_t>(s.width);
+    app.m_wStreamMpeg4Height = app.m_wStreamJpegHeight = static_cast<std::uint16_t>(s.height);
     app.m_pPeripheralInfo = std::make_unique<PeripheralInfo>();
     app.m_pPeripheralInfo->m_Records[0] = {1, s.type1, 9600};
     app.m_pPeripheralInfo->m_Records[1] = {2, s.type2, 4800};

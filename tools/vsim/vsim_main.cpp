@@ -3,11 +3,13 @@
 // is over: "Mpeg4" requests get the MPEG-4 clip, "Jpeg" requests the JPEG clip, "Audio" an audio
 // stream; the stream reply gives both sizes and the user level.
 //
-//   vsim [--jpeg] [--clip FILE --width W --height H] [--level N] [--interval MS] [--seconds N]
-//        [--off-row-config] [--verbose] [--reports] [--clock-step SECONDS@AFTER]...
-//        [--alarm AFTER+SECONDS]...
+//   vsim [--jpeg] [--clip FILE --width W --height H] [--jpeg-clip FILE --jpeg-width W
+//        --jpeg-height H] [--level N] [--interval MS] [--seconds N] [--off-row-config]
+//        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
+// --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
+// sizes are of one's choice (a device whose pictures the client cannot show in either format).
 // Logins (and the LAN search's set-IP and reset) are checked against the accounts it serves:
 // the login window's built-in one and those of its SECURE record. It serves and stores the
 // sample configuration records, made to agree with what it serves: the clips' sizes, its address
@@ -48,6 +50,9 @@ struct Options {
   std::string clip;
   int width = 0;
   int height = 0;
+  std::string jpegClip;
+  int jpegWidth = 0;
+  int jpegHeight = 0;
   int level = 30;
   int intervalMs = 33;
   long seconds = 600;
@@ -101,6 +106,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.width = std::atoi(argv[++i]);
     } else if (arg == "--height" && hasValue) {
       o.height = std::atoi(argv[++i]);
+    } else if (arg == "--jpeg-clip" && hasValue) {
+      o.jpegClip = argv[++i];
+    } else if (arg == "--jpeg-width" && hasValue) {
+      o.jpegWidth = std::atoi(argv[++i]);
+    } else if (arg == "--jpeg-height" && hasValue) {
+      o.jpegHeight = std::atoi(argv[++i]);
     } else if (arg == "--level" && hasValue) {
       o.level = std::atoi(argv[++i]);
     } else if (arg == "--interval" && hasValue) {
@@ -128,8 +139,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   const bool ownClip = !o.clip.empty();
-  return (!ownClip || (o.width > 0 && o.height > 0)) && o.level >= 0 && o.intervalMs >= 0 &&
-         o.seconds > 0 && o.seconds <= kMaxSeconds;
+  const bool ownJpegClip = !o.jpegClip.empty();
+  return (!ownClip || (o.width > 0 && o.height > 0)) &&
+         (!ownJpegClip || (!o.jpeg && o.jpegWidth > 0 && o.jpegHeight > 0)) && o.level >= 0 &&
+         o.intervalMs >= 0 && o.seconds > 0 && o.seconds <= kMaxSeconds;
 }
 
 // The frames stamped as a device stamps them: one frame interval apart (90 kHz).
@@ -146,7 +159,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(
         stderr,
-        "usage: vsim [--jpeg] [--clip FILE --width W --height H] [--level N] "
+        "usage: vsim [--jpeg] [--clip FILE --width W --height H] "
+        "[--jpeg-clip FILE --jpeg-width W --jpeg-height H] [--level N] "
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
         "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...\n",
         kMaxSeconds);
@@ -159,6 +173,8 @@ int main(int argc, char** argv) {
             bundled.jpegHeight};
   if (!o.clip.empty())
     (o.jpeg ? jpeg : mpeg4) = Clip{o.clip, o.width, o.height};
+  if (!o.jpegClip.empty())
+    jpeg = Clip{o.jpegClip, o.jpegWidth, o.jpegHeight};
   const auto mpeg4Frames = LoadClip(mpeg4, false, o.intervalMs);
   const auto jpegFrames = LoadClip(jpeg, true, o.intervalMs);
   for (const auto& [frames, clip] : {std::pair{&mpeg4Frames, &mpeg4}, {&jpegFrames, &jpeg}}) {

@@ -2,12 +2,17 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
 #include <optional>
 
 #include "ui/common/held_keys.h"
+#include "ui/common/message_box_text.h"
 #include "ui/common/string_table.h"
 
 namespace ui {
@@ -129,6 +134,16 @@ int QtMessageBox::ShowOnGuiThread(QPointer<QWidget> parent, const QString& text,
   for (const ButtonChoice& choice : choices)
     box.addButton(choice.button);
   box.setDefaultButton(choices.front().button);
+  // A folder's or a file's name too long for the screen keeps both of its ends. The chrome is
+  // what the box's icon and margins take beside its text.
+  const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr && label != nullptr && box.layout() != nullptr) {
+    const int chrome = box.layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
+    box.setText(
+        FitMessageBoxText(text, label->fontMetrics(),
+                          MessageBoxTextWidth(screen->availableGeometry().width(), chrome)));
+  }
   InstallHeldKeyFilter();
   EndingKeyGate gate(box);
   box.exec();

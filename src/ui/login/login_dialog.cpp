@@ -173,12 +173,13 @@ void LoginDialog::CreateButtons() {
     button->installEventFilter(this);
     button->show();
   }
+  // The icons beside the fields name them (their tooltips) and do nothing: Tab passes them by.
   for (const IconButton& icon : IconButtons()) {
     auto* button = new CVtxButton(this);
     button->setGeometry(icon.rect);
     button->LoadButtonBitmap(QString::fromLatin1(icon.bitmap), VTX_SINGLE);
+    button->setFocusPolicy(Qt::NoFocus);
     RegisterControl(icon.id, button);
-    button->installEventFilter(this);
     button->show();
   }
 }

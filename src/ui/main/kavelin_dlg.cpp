@@ -76,6 +76,8 @@ CKavelinDlg::CKavelinDlg(ports::MainWindowEngine engine, ports::SysConfEngine sy
   OnMessage(WM_CLOSEREQUEST, [this](platform::WParam, platform::LParam) { OnCloseRequest(); });
   OnMessage(WM_PICTURETOOLARGE,
             [this](platform::WParam w, platform::LParam l) { OnPictureTooLarge(w, l); });
+  OnMessage(WM_AVSWITCHREFUSED,
+            [this](platform::WParam w, platform::LParam l) { OnAvSwitchRefused(w, l); });
   OnMessage(WM_MODIFYSIZE,
             [this](platform::WParam, platform::LParam) { OnModifyMainDialogSize(); });
   OnMessage(WM_ALARMSTATE, [this](platform::WParam, platform::LParam l) { OnAlarmSound(l); });

@@ -121,6 +121,10 @@ class CKavelinDlg : public ui::UiDialog {
   // WM_PICTURETOOLARGE: the session ends as the Close button ends it; start-up says why and
   // opens the login window again.
   void OnPictureTooLarge(platform::WParam width, platform::LParam height);
+  // WM_AVSWITCHREFUSED: the re-login of an AV SWITCH went back to the option the switch started
+  // from, since the new one asks for a picture of this size; the button shows that option again
+  // and the box says why.
+  void OnAvSwitchRefused(platform::WParam width, platform::LParam height);
   void OnAbout();
 
   // Commands by control id, as the buttons send them. While a long wait runs (DISCONNECT,
@@ -130,6 +134,8 @@ class CKavelinDlg : public ui::UiDialog {
   void OnLogin();
   void OnReconnect();
   void OnAvSwitch();
+  // AV SWITCH's face for the option the session has.
+  void ShowAvOptionFace();
   int OnAlarmSound(platform::LParam lParam);
   void OnRecord();
   void OnRecordStarted();

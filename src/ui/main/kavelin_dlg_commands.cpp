@@ -7,6 +7,7 @@
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
+#include "app/kavelin_app.h"
 #include "app/main_window_state.h"
 #include "app/trace.h"
 #include "media/frame_header.h"
@@ -20,6 +21,7 @@
 #include "ui/common/string_table.h"
 #include "ui/main/connection_waits.h"
 #include "ui/main/kavelin_dlg.h"
+#include "ui/main/main_window_texts.h"
 #include "ui/main/remote_commands.h"
 
 using namespace mainwin;
@@ -244,7 +246,22 @@ void CKavelinDlg::OnAvSwitch() {
     keepFace();
     return;
   }
+  // The last stream reply gave the size of the picture the new option would ask for: one the
+  // window cannot show is refused here, while the session still runs, rather than by the
+  // re-login after it has ended, which would leave the operator at the login window with that
+  // option saved, refused at every login.
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  StreamSize(app, width, height);
+  if (!SessionPictureFits(*newOption, app.m_byVideoFormat.load(), width, height)) {
+    // The face of the option that stays shows while the box says why.
+    keepFace();
+    platform::ShowMessageBox(AvSwitchRefusedText(width, height, oldOption), {},
+                             platform::MB_OK | platform::MB_ICONWARNING);
+    return;
+  }
   app.m_SettingINI.m_byAvSwitchOption = *newOption;
+  app.m_byAvSwitchedFrom = oldOption;
   app.m_bAvSwitched = 1;
   RunLongWait(
       "AvSwitchThread",
@@ -252,6 +269,23 @@ void CKavelinDlg::OnAvSwitch() {
         return avSwitch(oldOption, stop) ? 1u : 0u;
       },
       nullptr);
+}
+
+void CKavelinDlg::OnAvSwitchRefused(platform::WParam width, platform::LParam height) {
+  if (!g_lpApp)
+    return;
+  const std::uint8_t option = g_lpApp->m_SettingINI.m_byAvSwitchOption;
+  ShowAvOptionFace();
+  platform::ShowMessageBox(AvSwitchRefusedText(static_cast<std::uint16_t>(width),
+                                               static_cast<std::uint16_t>(height), option),
+                           {}, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void CKavelinDlg::ShowAvOptionFace() {
+  if (!g_lpApp)
+    return;
+  if (const std::optional<int> face = AvSwitchFace(g_lpApp->m_SettingINI.m_byAvSwitchOption))
+    SetButtonState(IDC_AV_SWITCH, *face);
 }
 
 // --- Alarm sound -------------------------------------------------------------------------------

@@ -211,10 +211,7 @@ int CKavelinDlg::RefreshPanelButtons() {
       SetToolTipText(id, word(id, on));
       SetButtonState(id, on ? 1 : 0);
     }
-    const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
-    const int avState = option == 1 ? 2 : option == 2 ? 1 : option == 3 ? 0 : -1;
-    if (avState >= 0)
-      SetButtonState(IDC_AV_SWITCH, avState);
+    ShowAvOptionFace();
   }
   // 5.-6.
   const bool noPanel = panel::PanelEntry(type).trailer.flags & panel::kTrailerNoPanel;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/kavelin_app.h"
 #include "app/utility.h"
 
 namespace mainwin {
@@ -26,6 +27,11 @@ std::optional<std::string> ShowStatusText(int code, std::uint64_t wParam) {
     default:
       return std::nullopt;
   }
+}
+
+std::string AvSwitchRefusedText(std::uint16_t width, std::uint16_t height, std::uint8_t option) {
+  return PictureTooLargeText(width, height) +
+         (option == 2 ? " The session stays audio only." : " The session keeps its AV option.");
 }
 
 std::string EscapedTimeText(std::uint64_t seconds) {

@@ -29,6 +29,12 @@ std::optional<std::string> ShowStatusText(int code, std::uint64_t wParam);
 // "ESCAPED TIME:  02:05".
 std::string EscapedTimeText(std::uint64_t seconds);
 
+// What AV SWITCH says when the option it would switch to asks for a picture of this size, one the
+// program cannot show: the size, and that the session stays as it was, option the one it keeps
+// ("The video server sends a picture of 1280 x 720, which this program cannot show. The session
+// stays audio only." for option 2).
+std::string AvSwitchRefusedText(std::uint16_t width, std::uint16_t height, std::uint8_t option);
+
 // "IP:" with the four numbers of a dotted address; a host name (anything that is not four
 // dotted numbers 0..255) as it stands after "IP:".
 std::string AddressText(const std::string& host);

@@ -109,4 +109,17 @@ std::optional<std::uint8_t> NextAvOption(std::uint8_t option) {
   }
 }
 
+std::optional<int> AvSwitchFace(std::uint8_t option) {
+  switch (option) {
+    case 1:
+      return 2;
+    case 2:
+      return 1;
+    case 3:
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace mainwin

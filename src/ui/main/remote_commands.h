@@ -69,5 +69,8 @@ HotPointBytes HotPointCommand(std::uint8_t deviceId, std::uint8_t authority, std
 
 // The AV option after a press of AV SWITCH: 1 -> 3 -> 2 -> 1; nullopt for any other value.
 std::optional<std::uint8_t> NextAvOption(std::uint8_t option);
+// The face AV SWITCH shows for an option: 1 shows 2, 2 shows 1, 3 shows 0; nullopt for any other
+// value.
+std::optional<int> AvSwitchFace(std::uint8_t option);
 
 }  // namespace mainwin
