@@ -129,17 +129,13 @@ class Composer {
     if (length < 4)
       return Pass::kDropped;
     const std::uint8_t high = frame[3] >> 4;
-    const std::uint8_t videoId = m_s.mpeg4 ? 0xE : 0xD;
+    const std::uint8_t videoId = m_s.mpeg4 ? kMpeg4StreamId : kJpegStreamId;
     std::uint32_t pts = 0;
     std::uint32_t vopType = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // An MPEG-4 picture is scanned up to its VOP start code, for the VOP type; a JPEG picture or
-    // a sound block only in its frame header, where its time stamp is: their data may hold bytes
-    // that read as a start code with a time stamp of its own.
     const bool mpeg4Video = m_s.mpeg4 && high == videoId;
-    const std::size_t scanned = mpeg4Video ? length : std::min(length, PayloadOffset(high));
-    const auto scanLength = static_cast<std::int32_t>(scanned);
+    const auto scanLength = static_cast<std::int32_t>(FrameScanBytes(high, length));
     const std::uint32_t found =
         mpeg4Video
             ? m_s.decoder->Decode(frame, scanLength, &pts, &width, &height, nullptr, &vopType)
@@ -147,7 +143,7 @@ class Composer {
     if (found == 0)
       return Pass::kDropped;
     ImageSlotInfo& staged = m_info.image[m_app.m_wStagingIndex];
-    if (high == 0xC) {
+    if (high == kAudioStreamId) {
       staged.byKind = 1;
       return Audio(frame, length, pts);
     }
@@ -289,17 +285,6 @@ class Composer {
 };
 
 }  // namespace
-
-std::size_t PayloadOffset(std::uint8_t streamIdHigh) {
-  switch (streamIdHigh) {
-    case 0xC:
-      return kAudioDataOffset;
-    case 0xD:
-      return kJpegPictureOffset;
-    default:
-      return kFrameInfoBlockOffset;
-  }
-}
 
 std::uint16_t PictureInterval(std::uint32_t previousPts, std::uint32_t pts, std::uint32_t& carry) {
   const std::uint32_t ticks = pts - previousPts;
