@@ -82,9 +82,12 @@ class Composer {
         audio ? m_app.m_pAudioSocketBuffer.get() : m_app.m_pImageSocketBuffer.get();
     std::uint32_t* lengths =
         audio ? m_app.m_pAudioSocketLength.get() : m_app.m_pImageSocketLength.get();
+    const std::uint32_t* completed =
+        audio ? m_app.m_audioSocketCompletedMs.get() : m_app.m_imageSocketCompletedMs.get();
     std::uint16_t& read = audio ? m_app.m_wAudioSocketReadIndex : m_app.m_wImageSocketReadIndex;
     const std::size_t length = std::min<std::size_t>(lengths[read], kReceiveSlotBytes);
     std::memcpy(Staging(), slots + std::size_t{read} * kReceiveSlotBytes, length);
+    m_arrivalMs = completed[read];
     read = static_cast<std::uint16_t>((read + 1) % kReceiveSlots);
     (audio ? m_h.AudioSocketBufferSem : m_h.ImageSocketBufferSem)->Release(1);
     return length;
@@ -107,7 +110,7 @@ class Composer {
     c.frameHeight = m_app.m_wFrameHeight.load();
     c.selectedChannel = m_app.m_SettingINI.m_bySelectedChannel;
     c.now = ToSystemTime(m_clock.Now());
-    c.arrivalMs = m_clock.Ticks();
+    c.arrivalMs = m_arrivalMs;
     return c;
   }
 
@@ -278,6 +281,7 @@ class Composer {
   ComposeStats& m_stats;
   platform::IClock& m_clock;
   std::uint32_t m_frameNumber = 0;
+  std::uint32_t m_arrivalMs = 0;  // when the receiver completed the staged frame
   bool m_haveFirstPicture = false;
   std::uint32_t m_previousPts = 0;
   std::uint32_t m_intervalCarry = 0;  // stamp ticks the intervals so far left over
@@ -311,10 +315,10 @@ std::uint32_t RunCompose(const ComposeSetup& setup, const platform::StopToken& s
   CAppData* app = setup.app;
   const app::SessionHandles& h = setup.handles;
   if (app == nullptr || setup.slotInfo == nullptr || (setup.mpeg4 && setup.decoder == nullptr) ||
-      !app->m_pImageSocketBuffer || !app->m_pAudioSocketBuffer || !app->m_pStagingBuffer ||
-      !app->m_pImageBuffer || !app->m_pFrameInfoBlocks || !h.ImageSocketBufferSem ||
-      !h.ImageSocketBufferRelSemaphore || !h.AudioSocketBufferSem ||
-      !h.AudioSocketBufferRelSemaphore || !h.JPEGImageBufferSemaphore ||
+      !app->m_pImageSocketBuffer || !app->m_pAudioSocketBuffer || !app->m_imageSocketCompletedMs ||
+      !app->m_audioSocketCompletedMs || !app->m_pStagingBuffer || !app->m_pImageBuffer ||
+      !app->m_pFrameInfoBlocks || !h.ImageSocketBufferSem || !h.ImageSocketBufferRelSemaphore ||
+      !h.AudioSocketBufferSem || !h.AudioSocketBufferRelSemaphore || !h.JPEGImageBufferSemaphore ||
       !h.JPEGImageBufferRelSemaphore || !h.JPEGAudioBufferSemaphore ||
       !h.JPEGAudioBufferRelSemaphore) {
     return 0;

@@ -52,8 +52,10 @@ struct RecordContext {
   std::uint16_t frameHeight = 0;
   std::uint8_t selectedChannel = 0;
   SystemTime now{};  // local time; day of week and milliseconds are stored as 0
-  // The computer's own tick count (ms) when the frame arrived: a step of the stamps far longer
-  // than the time between two frames' arrival is the device's clock set forward, not a gap.
+  // The computer's own tick count (ms, the application's clock) when the frame arrived: when
+  // the receiver completed it, not when the compose thread filed it, which may be much later
+  // (a compose thread running behind takes the frames that waited in the receive ring in a
+  // burst). Tells a gap in the stream from a step of the device's clock (CSystemBuffer).
   std::uint32_t arrivalMs = 0;
 };
 
