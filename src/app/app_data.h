@@ -278,6 +278,10 @@ class CAppData {
   std::unique_ptr<std::uint32_t[]> m_pImageSocketLength;
   std::unique_ptr<std::uint8_t[]> m_pAudioSocketBuffer;
   std::unique_ptr<std::uint32_t[]> m_pAudioSocketLength;
+  // When the receiver completed each receive slot's frame (ms, the application's clock): the
+  // pre-record ring tells a gap in the stream from a step of the device's clock by it.
+  std::unique_ptr<std::uint32_t[]> m_imageSocketCompletedMs;
+  std::unique_ptr<std::uint32_t[]> m_audioSocketCompletedMs;
   std::unique_ptr<std::uint8_t[]> m_pStagingBuffer;
   std::unique_ptr<std::uint8_t[]> m_pImageBuffer;
   std::unique_ptr<std::uint8_t[]> m_pFrameInfoBlocks;

@@ -359,6 +359,8 @@ int CKavelinApp::AllocateSystemBuffer() {
   app.m_pImageSocketLength = Allocate<std::uint32_t>(kReceiveSlots);
   app.m_pAudioSocketBuffer = Allocate<std::uint8_t>(kReceiveSlots * kReceiveSlotBytes);
   app.m_pAudioSocketLength = Allocate<std::uint32_t>(kReceiveSlots);
+  app.m_imageSocketCompletedMs = Allocate<std::uint32_t>(kReceiveSlots);
+  app.m_audioSocketCompletedMs = Allocate<std::uint32_t>(kReceiveSlots);
   app.m_pStagingBuffer = Allocate<std::uint8_t>(kDecodedRingSlots * kDecodedImageBytes);
   app.m_pImageBuffer = Allocate<std::uint8_t>(kDecodedRingSlots * kDecodedImageBytes);
   app.m_pFrameInfoBlocks = Allocate<std::uint8_t>(kDecodedRingSlots * kFrameInfoBlockBytes);
@@ -384,6 +386,8 @@ int CKavelinApp::FreeSystemBuffer() {
   app.m_pImageSocketLength.reset();
   app.m_pAudioSocketBuffer.reset();
   app.m_pAudioSocketLength.reset();
+  app.m_imageSocketCompletedMs.reset();
+  app.m_audioSocketCompletedMs.reset();
   app.m_pStagingBuffer.reset();
   app.m_pImageBuffer.reset();
   app.m_pFrameInfoBlocks.reset();

@@ -82,9 +82,12 @@ class Composer {
         audio ? m_app.m_pAudioSocketBuffer.get() : m_app.m_pImageSocketBuffer.get();
     std::uint32_t* lengths =
         audio ? m_app.m_pAudioSocketLength.get() : m_app.m_pImageSocketLength.get();
+    const std::uint32_t* completed =
+        audio ? m_app.m_audioSocketCompletedMs.get() : m_app.m_imageSocketCompletedMs.get();
     std::uint16_t& read = audio ? m_app.m_wAudioSocketReadIndex : m_app.m_wImageSocketReadIndex;
     const std::size_t length = std::min<std::size_t>(lengths[read], kReceiveSlotBytes);
     std::memcpy(Staging(), slots + std::size_t{read} * kReceiveSlotBytes, length);
+    m_arrivalMs = completed[read];
     read = static_cast<std::uint16_t>((read + 1) % kReceiveSlots);
     (audio ? m_h.AudioSocketBufferSem : m_h.ImageSocketBufferSem)->Release(1);
     return length;
@@ -107,7 +110,7 @@ class Composer {
     c.frameHeight = m_app.m_wFrameHeight.load();
     c.selectedChannel = m_app.m_SettingINI.m_bySelectedChannel;
     c.now = ToSystemTime(m_clock.Now());
-    c.arrivalMs = m_clock.Ticks();
+    c.arrivalMs = m_arrivalMs;
     return c;
   }
 
@@ -129,17 +132,13 @@ class Composer {
     if (length < 4)
       return Pass::kDropped;
     const std::uint8_t high = frame[3] >> 4;
-    const std::uint8_t videoId = m_s.mpeg4 ? 0xE : 0xD;
+    const std::uint8_t videoId = m_s.mpeg4 ? kMpeg4StreamId : kJpegStreamId;
     std::uint32_t pts = 0;
     std::uint32_t vopType = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // An MPEG-4 picture is scanned up to its VOP start code, for the VOP type; a JPEG picture or
-    // a sound block only in its frame header, where its time stamp is: their data may hold bytes
-    // that read as a start code with a time stamp of its own.
     const bool mpeg4Video = m_s.mpeg4 && high == videoId;
-    const std::size_t scanned = mpeg4Video ? length : std::min(length, PayloadOffset(high));
-    const auto scanLength = static_cast<std::int32_t>(scanned);
+    const auto scanLength = static_cast<std::int32_t>(FrameScanBytes(high, length));
     const std::uint32_t found =
         mpeg4Video
             ? m_s.decoder->Decode(frame, scanLength, &pts, &width, &height, nullptr, &vopType)
@@ -147,7 +146,7 @@ class Composer {
     if (found == 0)
       return Pass::kDropped;
     ImageSlotInfo& staged = m_info.image[m_app.m_wStagingIndex];
-    if (high == 0xC) {
+    if (high == kAudioStreamId) {
       staged.byKind = 1;
       return Audio(frame, length, pts);
     }
@@ -282,6 +281,7 @@ class Composer {
   ComposeStats& m_stats;
   platform::IClock& m_clock;
   std::uint32_t m_frameNumber = 0;
+  std::uint32_t m_arrivalMs = 0;  // when the receiver completed the staged frame
   bool m_haveFirstPicture = false;
   std::uint32_t m_previousPts = 0;
   std::uint32_t m_intervalCarry = 0;  // stamp ticks the intervals so far left over
@@ -289,17 +289,6 @@ class Composer {
 };
 
 }  // namespace
-
-std::size_t PayloadOffset(std::uint8_t streamIdHigh) {
-  switch (streamIdHigh) {
-    case 0xC:
-      return kAudioDataOffset;
-    case 0xD:
-      return kJpegPictureOffset;
-    default:
-      return kFrameInfoBlockOffset;
-  }
-}
 
 std::uint16_t PictureInterval(std::uint32_t previousPts, std::uint32_t pts, std::uint32_t& carry) {
   const std::uint32_t ticks = pts - previousPts;
@@ -326,10 +315,10 @@ std::uint32_t RunCompose(const ComposeSetup& setup, const platform::StopToken& s
   CAppData* app = setup.app;
   const app::SessionHandles& h = setup.handles;
   if (app == nullptr || setup.slotInfo == nullptr || (setup.mpeg4 && setup.decoder == nullptr) ||
-      !app->m_pImageSocketBuffer || !app->m_pAudioSocketBuffer || !app->m_pStagingBuffer ||
-      !app->m_pImageBuffer || !app->m_pFrameInfoBlocks || !h.ImageSocketBufferSem ||
-      !h.ImageSocketBufferRelSemaphore || !h.AudioSocketBufferSem ||
-      !h.AudioSocketBufferRelSemaphore || !h.JPEGImageBufferSemaphore ||
+      !app->m_pImageSocketBuffer || !app->m_pAudioSocketBuffer || !app->m_imageSocketCompletedMs ||
+      !app->m_audioSocketCompletedMs || !app->m_pStagingBuffer || !app->m_pImageBuffer ||
+      !app->m_pFrameInfoBlocks || !h.ImageSocketBufferSem || !h.ImageSocketBufferRelSemaphore ||
+      !h.AudioSocketBufferSem || !h.AudioSocketBufferRelSemaphore || !h.JPEGImageBufferSemaphore ||
       !h.JPEGImageBufferRelSemaphore || !h.JPEGAudioBufferSemaphore ||
       !h.JPEGAudioBufferRelSemaphore) {
     return 0;

@@ -14,6 +14,7 @@
 
 #include "app/session_handles.h"
 #include "media/frame_info_block.h"
+#include "media/frame_scan.h"
 #include "media/record_buffer.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -25,7 +26,6 @@ class CWaveOutPlayer;
 
 inline constexpr std::size_t kDecodedRingSlots = 20;
 inline constexpr std::size_t kDecodedImageBytes = 1572864;
-inline constexpr std::size_t kAudioDataOffset = 64;
 inline constexpr std::uint16_t kNoPreviousPicture = 65535;
 
 // Timing of a decoded-image slot (and the kind of the staging slot of the same number).
@@ -81,11 +81,6 @@ struct ComposeSetup {
   // hold the thread here, as a stalled or starved process would hold it, across a teardown.
   std::function<void()> frameArrived;
 };
-
-// Where the data of a frame begins, by the high nibble of its stream id: a sound block's (0xC)
-// at 64, a JPEG picture's (0xD) at 104, behind the information block; the bytes before it are the
-// frame's own header, with its time stamp.
-std::size_t PayloadOffset(std::uint8_t streamIdHigh);
 
 // Milliseconds from the picture stamped previousPts to the one stamped pts (90 kHz, across the
 // stamp's wrap), with `carry` the ticks the intervals before left over (CarriedMilliseconds):

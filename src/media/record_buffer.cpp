@@ -1,6 +1,7 @@
 #include "media/record_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -66,24 +67,48 @@ std::span<const std::uint8_t> CSystemBuffer::Frame(std::size_t slot) const {
   return {m_pFrames.get() + slot * kRecordSlotBytes, length};
 }
 
+namespace {
+
+// Latencies are kept in thousandths of a stamp tick, so that the floor's slow rise adds up.
+constexpr std::int64_t kLatencyPerTick = 1000;
+constexpr std::int64_t kLatencyPerMs = kLatencyPerTick * kStampTicksPerMs;
+// The floor rises at most a millisecond a second (1,000 ppm): far more than a device's clock
+// drifts, while a stall of seconds lifts it by a few milliseconds only.
+constexpr std::int64_t kFloorRisePerMs = kLatencyPerMs / 1000;
+// Beyond any latency a 32-bit tick count measures.
+constexpr std::int64_t kLatencyAboveFloorLimit = std::int64_t{UINT32_MAX} * kLatencyPerMs;
+
+}  // namespace
+
 std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arrivalMs) {
   const std::uint32_t ticks = pts - m_previousVideoPts;
+  const std::uint32_t arrived = arrivalMs - m_previousArrivalMs;
   // The player waits a frame's interval before showing it: a step of the device's clock must
-  // not become a pause of the record. A difference beyond half the stamps' range is a step back
-  // (the unsigned difference would be about 13 hours); a step forward far longer than the time
-  // that passed between the two frames' arrival is the clock set forward (a time server, the
-  // change to summer time). Either gets the last forward interval, the stream's frame time as
-  // last measured, so playback keeps its pace; before any forward step 0 (shown at once, as the
-  // live display does). A real gap (a lost connection, a re-login) passed on the computer's
-  // clock too and keeps its length.
+  // not become a pause of the record, and a real gap (a lost connection, a re-login, a stall
+  // whose frames the device dropped) must keep its length. A difference beyond half the stamps'
+  // range is a step back (the unsigned difference would be about 13 hours): the clock set back.
+  // A forward step is the clock set forward (a time server, the change to summer time) when it
+  // outruns the time passed between the two frames' arrival by more than kStampStepMarginMs and
+  // the frame came ahead of real time: its latency lies more than kAheadOfRealTimeMarginMs below
+  // the floor. A step of the clock moves the stamps against the computer's clock for good; a gap
+  // does not, however soon after the late frames of a stall its first frame came. Either step
+  // gets the last forward interval, the stream's frame time as last measured, so playback keeps
+  // its pace; before any forward step 0 (shown at once, as the live display does). The floor
+  // moves with the stamps by the step, so the frames after it are measured as before it.
   if (static_cast<std::int32_t>(ticks) < 0)
     return m_lastForwardInterval;
-  const std::uint32_t arrived = arrivalMs - m_previousArrivalMs;
-  if (ticks / kStampTicksPerMs > std::uint64_t{arrived} + kStampStepMarginMs) {
+  const std::int64_t aboveFloor = m_latencyAboveFloor + std::int64_t{arrived} * kLatencyPerMs -
+                                  std::int64_t{ticks} * kLatencyPerTick;
+  const bool outrunsArrival =
+      ticks / kStampTicksPerMs > std::uint64_t{arrived} + kStampStepMarginMs;
+  const bool aheadOfRealTime = aboveFloor < -std::int64_t{kAheadOfRealTimeMarginMs} * kLatencyPerMs;
+  if (outrunsArrival && aheadOfRealTime) {
     DebugPrint("PutFrameToRecordBuffer : the stamps step %u ms forward in %u ms \n",
                ticks / kStampTicksPerMs, arrived);
     return m_lastForwardInterval;
   }
+  m_latencyAboveFloor = std::clamp<std::int64_t>(
+      aboveFloor - std::int64_t{arrived} * kFloorRisePerMs, 0, kLatencyAboveFloorLimit);
   m_lastForwardInterval = CarriedMilliseconds(ticks, m_intervalCarry);
   return m_lastForwardInterval;
 }

@@ -52,15 +52,22 @@ struct RecordContext {
   std::uint16_t frameHeight = 0;
   std::uint8_t selectedChannel = 0;
   SystemTime now{};  // local time; day of week and milliseconds are stored as 0
-  // The computer's own tick count (ms) when the frame arrived: a step of the stamps far longer
-  // than the time between two frames' arrival is the device's clock set forward, not a gap.
+  // The computer's own tick count (ms, the application's clock) when the frame arrived: when
+  // the receiver completed it, not when the compose thread filed it, which may be much later
+  // (a compose thread running behind takes the frames that waited in the receive ring in a
+  // burst). Tells a gap in the stream from a step of the device's clock (CSystemBuffer).
   std::uint32_t arrivalMs = 0;
 };
 
-// How much longer than the time between their arrival two frames' stamps may lie apart and
-// still be a gap of the stream: frames that waited in the rings arrive at the recorder in a
-// burst, a frame time apart by their stamps and next to nothing by the computer's clock.
+// How much longer than the time between their arrival two frames' stamps must lie apart to be
+// a step of the device's clock at all: a shorter step is the stream's own and keeps its length.
 inline constexpr std::uint32_t kStampStepMarginMs = 2000;
+// How far ahead of real time a frame must be to be a step of the device's clock: how far its
+// latency (arrival less stamp) lies below the latency floor. A frame cannot arrive before it was
+// made: a gap after a stall (the device dropped the frames it could not send) ends in a frame no
+// earlier than real time, however soon it came after the stall's late frames. The margin holds
+// what the two clocks drift apart over a long gap and what the floor rises over a stall.
+inline constexpr std::uint32_t kAheadOfRealTimeMarginMs = 1000;
 
 class CSystemBuffer {
  public:
@@ -106,6 +113,12 @@ class CSystemBuffer {
   std::uint32_t m_previousArrivalMs = 0;
   std::uint32_t m_lastForwardInterval = 0;  // what a step of the device's clock is given
   std::uint32_t m_intervalCarry = 0;        // ticks left over by the intervals before
+  // How far the last video frame's latency (its arrival less its stamp) lies above the latency
+  // floor, in thousandths of a stamp tick. The floor is the lowest latency seen: a frame that
+  // waited anywhere only adds to it. It follows a latency that falls at once and one that rises
+  // (a device clock running slow) at a millisecond a second, and moves with the stamps at every
+  // step of the device's clock.
+  std::int64_t m_latencyAboveFloor = 0;
 };
 
 // A recorder as the pre-record ring hands frames to it.

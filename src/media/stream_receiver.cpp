@@ -381,6 +381,7 @@ std::uint32_t Receiver::Run() {
       return 0;
     }
     m_s.lengths[index] = length;
+    m_s.completedMs[index] = m_clock.Ticks();
     *m_s.writeIndex = static_cast<std::uint16_t>(index + 1 == kReceiveSlots ? 0 : index + 1);
     m_stats.framesHanded.fetch_add(1);
     m_s.filledSlots->Release(1);
@@ -391,8 +392,8 @@ std::uint32_t Receiver::Run() {
 
 std::uint32_t RunStreamReceiver(const ReceiverSetup& setup, const platform::StopToken& stop) {
   if (setup.app == nullptr || setup.header == nullptr || setup.slots == nullptr ||
-      setup.lengths == nullptr || setup.writeIndex == nullptr || !setup.freeSlots ||
-      !setup.filledSlots || !setup.start) {
+      setup.lengths == nullptr || setup.completedMs == nullptr || setup.writeIndex == nullptr ||
+      !setup.freeSlots || !setup.filledSlots || !setup.start) {
     return 0;
   }
   auto receiver = std::make_unique<Receiver>(setup, stop);
@@ -414,6 +415,7 @@ ReceiverSetup ReceiverSetupFromApp(StreamKind kind, bool udp) {
   s.app = &app;
   s.slots = video ? app.m_pImageSocketBuffer.get() : app.m_pAudioSocketBuffer.get();
   s.lengths = video ? app.m_pImageSocketLength.get() : app.m_pAudioSocketLength.get();
+  s.completedMs = video ? app.m_imageSocketCompletedMs.get() : app.m_audioSocketCompletedMs.get();
   s.writeIndex = video ? &app.m_wImageSocketWriteIndex : &app.m_wAudioSocketWriteIndex;
   s.freeSlots = video ? app.ImageSocketBufferSem : app.AudioSocketBufferSem;
   s.filledSlots = video ? app.ImageSocketBufferRelSemaphore : app.AudioSocketBufferRelSemaphore;

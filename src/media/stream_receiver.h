@@ -55,10 +55,12 @@ struct ReceiverSetup {
   CFrameHeader* header = nullptr;
   CAppData* app = nullptr;  // counters and connection flags
 
-  // The receive ring: kReceiveSlots slots of kReceiveSlotBytes, a length per slot, the write
-  // index, and the free / filled semaphores.
+  // The receive ring: kReceiveSlots slots of kReceiveSlotBytes, a length per slot, when each
+  // slot's frame was completed (the clock's ticks), the write index, and the free / filled
+  // semaphores.
   std::uint8_t* slots = nullptr;
   std::uint32_t* lengths = nullptr;
+  std::uint32_t* completedMs = nullptr;
   std::uint16_t* writeIndex = nullptr;
   std::shared_ptr<platform::Semaphore> freeSlots;
   std::shared_ptr<platform::Semaphore> filledSlots;

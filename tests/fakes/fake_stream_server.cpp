@@ -69,6 +69,8 @@ class FakeStreamServer::Sender {
       return false;
     if (n == f.pauseBeforePacket && !m_server.SleepUnlessStopped(f.pause))
       return false;
+    if (n == f.holdBeforePacket && (!Flush() || !m_server.WaitForRelease()))
+      return false;
     if (f.garbage)
       packet = Noise();
     if (f.gap.count(n) != 0)
@@ -261,6 +263,17 @@ void FakeStreamServer::SetClockSteps(std::vector<ClockStep> steps) {
   std::lock_guard lock(m_Lock);
   m_ClockSteps = std::move(steps);
 }
+void FakeStreamServer::SetGaps(std::vector<StreamGap> gaps) {
+  std::lock_guard lock(m_Lock);
+  m_Gaps = std::move(gaps);
+}
+void FakeStreamServer::ReleaseHold() {
+  {
+    std::lock_guard lock(m_Lock);
+    m_bHoldReleased = true;
+  }
+  m_Changed.notify_all();
+}
 void FakeStreamServer::SetFaults(StreamFaults faults) {
   std::lock_guard lock(m_Lock);
   m_Faults = std::move(faults);
@@ -300,6 +313,12 @@ bool FakeStreamServer::SleepUntilUnlessStopped(std::chrono::steady_clock::time_p
   const auto until = std::min(when, m_EndOfLife);
   m_Changed.wait_until(lock, until, [&] { return m_bStop; });
   return !m_bStop && std::chrono::steady_clock::now() < m_EndOfLife;
+}
+
+bool FakeStreamServer::WaitForRelease() const {
+  std::unique_lock lock(m_Lock);
+  m_Changed.wait_until(lock, m_EndOfLife, [&] { return m_bStop || m_bHoldReleased; });
+  return !m_bStop && m_bHoldReleased;
 }
 
 void FakeStreamServer::Record(const StreamStartRequest& request) {
@@ -380,6 +399,7 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
   std::set<std::uint32_t> alarms;
   std::vector<FrameSpan> alarmSpans;
   std::vector<ClockStep> clockSteps;
+  std::vector<StreamGap> gaps;
   PacketOptions options;
   Sender sender(*this, socket, udp, static_cast<const sockaddr_in*>(peer));
   {
@@ -395,6 +415,7 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
     alarms = m_AlarmFrames;
     alarmSpans = m_AlarmSpans;
     clockSteps = m_ClockSteps;
+    gaps = m_Gaps;
     options = m_Options;
     sender.m_faults = m_Faults.udpOnly && !udp ? StreamFaults{} : m_Faults;
   }
@@ -406,6 +427,23 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
   bool alive = true;
   auto due = std::chrono::steady_clock::now();
   std::uint32_t sent = 0;  // frames of this stream so far
+  // Sends one frame's packets and notes it sent.
+  const auto sendFrame = [&](std::vector<ByteVector>& packets) {
+    bool ok = true;
+    for (ByteVector& packet : packets) {
+      if (!(ok = sender.Send(std::move(packet))))
+        break;
+    }
+    if (ok)
+      ok = sender.Flush();
+    {
+      std::lock_guard lock(m_Lock);
+      m_FrameSent.push_back(std::chrono::steady_clock::now());
+    }
+    m_nFramesSent.fetch_add(1);
+    return ok;
+  };
+  std::vector<std::vector<ByteVector>> held;  // a stalled connection's frames
   for (std::uint32_t loop = 0; alive && loop < loops; ++loop) {
     for (std::uint32_t i = 0; alive && i < clip.size(); ++i, ++sent) {
       PacketOptions frameOptions = options;
@@ -420,22 +458,31 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
         if (step.fromFrame <= sent)
           pts += static_cast<std::uint32_t>(step.ticks);
       }
+      bool holds = false;
+      for (const StreamGap& gap : gaps) {
+        const std::uint32_t after = gap.fromFrame + gap.heldFrames;
+        holds = holds || (gap.fromFrame <= sent && sent < after);
+        if (after <= sent)
+          pts += gap.droppedFrames * step;
+        // The device makes and drops the frames of the gap before it sends again.
+        if (after == sent && interval.count() > 0) {
+          due += gap.droppedFrames * interval;
+          alive = SleepUntilUnlessStopped(due);
+        }
+      }
       if (pts != frame.pts)
         RestampFrame(frame, pts);
       std::vector<ByteVector> packets = Packetize(frame, sequence, frameOptions);
       if (sender.m_faults.neverComplete && packets.size() > 1)
         packets.pop_back();
-      for (ByteVector& packet : packets) {
-        if (!(alive = sender.Send(std::move(packet))))
-          break;
+      if (holds) {
+        held.push_back(std::move(packets));
+      } else {
+        for (auto& frameHeld : held)
+          alive = alive && sendFrame(frameHeld);
+        held.clear();
+        alive = alive && sendFrame(packets);
       }
-      if (alive)
-        alive = sender.Flush();
-      {
-        std::lock_guard lock(m_Lock);
-        m_FrameSent.push_back(std::chrono::steady_clock::now());
-      }
-      m_nFramesSent.fetch_add(1);
       // Frames go out on the stream's own clock, one interval after the one before, as a
       // device sends them; after a stall (a fault's pause) the clock starts again from now.
       if (alive && interval.count() > 0) {

@@ -41,6 +41,8 @@ struct StreamFaults {
   std::uint32_t pauseBeforePacket = UINT32_MAX;
   std::chrono::milliseconds pause{0};
   std::uint32_t disconnectBeforePacket = UINT32_MAX;  // 0: closed right after the start request
+  // This packet and those after it wait until ReleaseHold (the connection stalls).
+  std::uint32_t holdBeforePacket = UINT32_MAX;
   bool udpOnly = false;  // the faults act on UDP streams alone; TCP streams go clean
 };
 
@@ -49,6 +51,17 @@ struct StreamFaults {
 struct ClockStep {
   std::uint32_t fromFrame = 0;
   std::int64_t ticks = 0;
+};
+
+// A gap in a stream from frame `fromFrame` on (counted as for ClockStep): the device makes
+// `droppedFrames` frames it never sends, so the frames after them are stamped and sent that many
+// frame steps later. The `heldFrames` frames before them (from fromFrame on) are made in time
+// but held back, as a stalled connection holds them, and go out in a burst right before the
+// first frame after the gap.
+struct StreamGap {
+  std::uint32_t fromFrame = 0;
+  std::uint32_t heldFrames = 0;
+  std::uint32_t droppedFrames = 0;
 };
 
 // Frames first .. end - 1 of a stream (counted as for ClockStep).
@@ -94,8 +107,12 @@ class FakeStreamServer {
   void SetAlarmSpans(std::vector<FrameSpan> spans);
   // Steps of the device's clock, each from a frame of each stream on.
   void SetClockSteps(std::vector<ClockStep> steps);
+  // Gaps in each stream.
+  void SetGaps(std::vector<StreamGap> gaps);
   void SetFaults(StreamFaults faults);
   void SetPacketOptions(PacketOptions options);
+  // Lets the packets held by the holdBeforePacket fault go.
+  void ReleaseHold();
 
   std::vector<StreamStartRequest> Requests() const;
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -114,6 +131,7 @@ class FakeStreamServer {
               const StreamStartRequest& request);
   bool SleepUnlessStopped(std::chrono::milliseconds duration) const;
   bool SleepUntilUnlessStopped(std::chrono::steady_clock::time_point when) const;
+  bool WaitForRelease() const;
   void Record(const StreamStartRequest& request);
 
   LoopbackPorts m_Ports;
@@ -132,6 +150,8 @@ class FakeStreamServer {
   std::set<std::uint32_t> m_AlarmFrames;
   std::vector<FrameSpan> m_AlarmSpans;
   std::vector<ClockStep> m_ClockSteps;
+  std::vector<StreamGap> m_Gaps;
+  bool m_bHoldReleased = false;
   StreamFaults m_Faults;
   PacketOptions m_Options;
   std::vector<StreamStartRequest> m_Requests;

@@ -26,6 +26,8 @@ inline void MakeStreamRings(CAppData& app) {
   app.m_pImageSocketLength = std::make_unique<std::uint32_t[]>(kReceiveSlots);
   app.m_pAudioSocketBuffer = std::make_unique<std::uint8_t[]>(kReceiveSlots * kReceiveSlotBytes);
   app.m_pAudioSocketLength = std::make_unique<std::uint32_t[]>(kReceiveSlots);
+  app.m_imageSocketCompletedMs = std::make_unique<std::uint32_t[]>(kReceiveSlots);
+  app.m_audioSocketCompletedMs = std::make_unique<std::uint32_t[]>(kReceiveSlots);
   app.m_pStagingBuffer = std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kDecodedImageBytes);
   app.m_pImageBuffer = std::make_unique<std::uint8_t[]>(kDecodedRingSlots * kDecodedImageBytes);
   app.m_pFrameInfoBlocks =
@@ -61,16 +63,17 @@ inline void PrepareVideoSession(CAppData& app, std::uint16_t streamPort, std::ui
   app.h_EndofGetJpegImageEvent = NewEvent(true);
 }
 
-// Puts a frame into the next image receive slot as a receiver does, waiting up to waitMs for a
-// free one; false when none came free.
+// Puts a frame into the next image receive slot as a receiver does, completed at completedMs,
+// waiting up to waitMs for a free one; false when none came free.
 inline bool ReceiveImageFrame(CAppData& app, std::span<const std::uint8_t> frame,
-                              std::uint32_t waitMs) {
+                              std::uint32_t waitMs, std::uint32_t completedMs = 0) {
   if (!app.ImageSocketBufferSem->Wait(waitMs))
     return false;
   const std::uint16_t i = app.m_wImageSocketWriteIndex;
   std::memcpy(app.m_pImageSocketBuffer.get() + std::size_t{i} * kReceiveSlotBytes, frame.data(),
               frame.size());
   app.m_pImageSocketLength[i] = static_cast<std::uint32_t>(frame.size());
+  app.m_imageSocketCompletedMs[i] = completedMs;
   app.m_wImageSocketWriteIndex = static_cast<std::uint16_t>((i + 1) % kReceiveSlots);
   app.ImageSocketBufferRelSemaphore->Release(1);
   return true;

@@ -322,6 +322,57 @@ TEST_F(ComposeTest, FiledFramesTakeTheLocalTimeOfTheInjectedClock) {
   EXPECT_EQ(ring.Descriptor(0).byResolution, 2);  // 352 x 288
 }
 
+// A compose thread running behind files frames long after the receiver completed them, in a
+// burst: they are filed with the time they were completed, so a gap in the stream keeps its
+// length. Twenty frames at 30 a second, five a stall held back that come in a burst, a 3.003 s
+// gap whose first frame comes in time, then three more: all waiting in the receive ring before
+// the thread starts, on a clock that stands still.
+TEST_F(ComposeTest, FramesFiledLateAreFiledWithTheTimeTheyWereCompleted) {
+  const std::vector<ClipFrame> clip =
+      fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+  ASSERT_EQ(clip.size(), 30u);
+  CSystemBuffer ring;
+  ASSERT_TRUE(ring.Allocate());
+  platform::testing::ManualClock clock(5000);
+  UseMpeg4(176, 144);
+  m_setup.recordRing = &ring;
+  m_setup.clock = &clock;
+  constexpr std::uint32_t kStep = 3003;
+  constexpr std::uint32_t kGapFrame = 25;
+  // Each frame's stamp, and when it was made on the computer's clock (ms).
+  std::vector<std::uint32_t> stamps;
+  std::vector<std::uint32_t> made;
+  for (std::uint32_t i = 0, pts = 900000; i < 29; ++i, pts += kStep) {
+    if (i == kGapFrame)
+      pts += 89 * kStep;
+    stamps.push_back(pts);
+    made.push_back(100000 + (pts - 900000) / 90);
+  }
+  for (std::uint32_t i = 0; i < 29; ++i) {
+    ClipFrame frame = clip[i];
+    fakes::RestampFrame(frame, stamps[i]);
+    const bool held = i >= 20 && i < kGapFrame;
+    const std::uint32_t completed = held ? made[kGapFrame] - (kGapFrame - i) : made[i];
+    ASSERT_TRUE(fakes::ReceiveImageFrame(m_app, frame.frame, 10000, completed));
+  }
+  Start();
+  std::uint16_t read = 0;
+  for (int i = 0; i < 29; ++i) {
+    Shown shown;
+    ASSERT_TRUE(TakePicture(m_app, m_slots, 176 * 144 * 3, shown, read)) << i;
+  }
+  ASSERT_EQ(ring.NextSlot(), 29);
+  EXPECT_EQ(ring.Descriptor(0).dwInterval, kNoPreviousFrame);
+  for (std::uint32_t i = 1; i < 29; ++i) {
+    const std::uint32_t interval = ring.Descriptor(i).dwInterval;
+    if (i == kGapFrame) {
+      EXPECT_EQ(interval, 3003u) << i;
+    } else {
+      EXPECT_TRUE(interval == 33 || interval == 34) << i << ": " << interval;
+    }
+  }
+}
+
 TEST(PictureIntervalTest, MillisecondsBetweenStampsAcrossTheWrapNeverBackwardsNorOverflowing) {
   struct Case {
     std::uint32_t previous, pts;

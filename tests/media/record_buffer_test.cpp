@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -220,6 +224,179 @@ TEST(SystemBufferIntervalTest, IntervalsAddUpToTheStampsSpan) {
     }
     EXPECT_EQ(sum, std::uint64_t{17999} * step / 90) << step;
   }
+}
+
+// A video stream as the device makes it and the receiver completes it: the device's stamps and
+// the computer's clock (both in 90 kHz ticks, so that 30 frames a second stay exact), and when
+// each frame came (ms): 40 ms after it was made unless a step says otherwise.
+class StreamScript {
+ public:
+  explicit StreamScript(std::uint32_t step = 3003) : m_step(step) {}
+
+  struct Frame {
+    std::uint32_t pts;
+    std::uint32_t arrivalMs;
+    std::uint32_t stepTicks;  // what its interval must be: this step's milliseconds (or one more)
+  };
+
+  // Frames made one step apart on both clocks (the device's running `ppm` fast, or slow when
+  // negative), each coming `jitter()` ms later than the latency.
+  StreamScript& Frames(int count, std::int64_t ppm = 0,
+                       const std::function<std::uint32_t()>& jitter = {}) {
+    for (int i = 0; i < count; ++i) {
+      Add(Arrival() + (jitter ? jitter() : 0));
+      Advance(ppm);
+    }
+    return *this;
+  }
+  // The device sends nothing for a while and drops the `dropped` frames it makes: the next
+  // frame comes when it was made (`shiftMs` later).
+  StreamScript& Pause(std::uint32_t dropped, std::int32_t shiftMs = 0) {
+    Drop(dropped);
+    Add(static_cast<std::uint32_t>(static_cast<std::int64_t>(Arrival()) + shiftMs));
+    Advance();
+    return *this;
+  }
+  // A stall: `count` frames made in time are held back, the device drops the `dropped` frames
+  // after them, and the held ones come in a burst, one millisecond apart, the last of them
+  // `beforeNextMs` before the next frame, which comes when it was made.
+  StreamScript& Held(int count, std::uint32_t dropped, std::uint32_t beforeNextMs) {
+    const std::uint64_t nextMade = m_made + std::uint64_t{m_step} * (count + dropped);
+    const auto last = static_cast<std::uint32_t>(nextMade / 90 + kLatencyMs - beforeNextMs);
+    for (int i = 0; i < count; ++i) {
+      Add(last - static_cast<std::uint32_t>(count - 1 - i));
+      Advance();
+    }
+    return Pause(dropped);
+  }
+  // The device's clock is set `seconds` forward (back when negative): its stamps jump, the
+  // frames go on a step apart, and the frame after the jump must get a frame time.
+  StreamScript& ClockStep(std::int64_t seconds) {
+    m_pts += static_cast<std::uint32_t>(seconds * 90000);
+    m_clockStepped = true;
+    return *this;
+  }
+
+  // The intervals the ring gives the frames, filed in order.
+  std::vector<std::uint32_t> Intervals() const {
+    CSystemBuffer ring;
+    EXPECT_TRUE(ring.Allocate());
+    std::vector<std::uint32_t> got;
+    for (const Frame& f : m_frames) {
+      RecordContext context = Context();
+      context.arrivalMs = f.arrivalMs;
+      EXPECT_TRUE(ring.Store(Video(Bytes(4), f.pts), context));
+      got.push_back(ring.Descriptor(ring.NewestSlot()).dwInterval);
+    }
+    return got;
+  }
+  const std::vector<Frame>& Script() const { return m_frames; }
+
+ private:
+  static constexpr std::uint32_t kLatencyMs = 40;
+  std::uint32_t Arrival() const { return static_cast<std::uint32_t>(m_made / 90) + kLatencyMs; }
+  void Add(std::uint32_t arrivalMs) {
+    const std::uint32_t step = m_frames.empty() ? 0
+                               : m_clockStepped ? m_step
+                                                : m_pts - m_frames.back().pts;
+    m_frames.push_back({m_pts, arrivalMs, step});
+    m_clockStepped = false;
+  }
+  void Advance(std::int64_t ppm = 0) {
+    m_pts += m_step;
+    // A device's clock running fast makes its step in less of the computer's time.
+    m_madeMillionths += std::int64_t{m_step} * (1000000 - ppm);
+    m_made += static_cast<std::uint64_t>(m_madeMillionths / 1000000);
+    m_madeMillionths %= 1000000;
+  }
+  void Drop(std::uint32_t frames) {
+    m_pts += m_step * frames;
+    m_made += std::uint64_t{m_step} * frames;
+  }
+
+  std::uint32_t m_step;
+  std::uint32_t m_pts = 123456789;
+  std::uint64_t m_made = 9000000;  // the computer's clock when the next frame is made
+  std::int64_t m_madeMillionths = 0;
+  bool m_clockStepped = false;
+  std::vector<Frame> m_frames;
+};
+
+// Each frame's interval is its step's whole milliseconds or one more (the carried ticks); a
+// frame after a step of the device's clock gets the stream's frame time; the first gets none.
+void ExpectIntervals(const std::string& name, const StreamScript& script,
+                     const std::vector<std::uint32_t>& got) {
+  const auto& frames = script.Script();
+  ASSERT_EQ(got.size(), frames.size()) << name;
+  EXPECT_EQ(got[0], kNoPreviousFrame) << name;
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    const std::uint32_t ms = frames[i].stepTicks / 90;
+    ASSERT_TRUE(got[i] == ms || got[i] == ms + 1)
+        << name << ": frame " << i << " got " << got[i] << " for " << ms;
+  }
+}
+void ExpectIntervals(const std::string& name, const StreamScript& script) {
+  ExpectIntervals(name, script, script.Intervals());
+}
+
+// A real gap keeps its length, however soon after the frames before it its first frame came:
+// after a stall whose frames the device dropped, the frames it held come late, in a burst, and
+// the first one after the gap comes when it was made, no earlier. A step of the device's clock
+// moves its stamps against the computer's clock for good and gets a frame time: forward or back,
+// during a burst, and forward again after a step back. 30 frames a second; a 3.003 s gap is the
+// step over 89 dropped frames.
+TEST(SystemBufferIntervalTest, AGapKeepsItsLengthAndAStepOfTheDevicesClockGetsAFrameTime) {
+  struct Case {
+    const char* name;
+    StreamScript script;
+  };
+  const Case cases[] = {
+      {"a 3.003 s gap, its frame 3,000 ms after the one before",
+       StreamScript().Frames(60).Pause(89, -3).Frames(30)},
+      {"a 3.003 s gap after a stall, its frame 900 ms after the burst",
+       StreamScript().Frames(60).Held(30, 89, 900).Frames(30)},
+      {"a 3.003 s gap after a stall, its frame 1 ms after the burst",
+       StreamScript().Frames(60).Held(30, 89, 1).Frames(30)},
+      {"ten minutes' gap after a stall", StreamScript().Frames(60).Held(5, 17999, 1).Frames(30)},
+      {"a stall that drops nothing", StreamScript().Frames(60).Held(60, 0, 1).Frames(30)},
+      {"clock set an hour forward", StreamScript().Frames(60).ClockStep(3600).Frames(30)},
+      {"clock set two minutes forward", StreamScript().Frames(60).ClockStep(120).Frames(30)},
+      {"clock set a minute back", StreamScript().Frames(60).ClockStep(-60).Frames(30)},
+      {"clock set a minute back, then a minute forward again",
+       StreamScript().Frames(60).ClockStep(-60).Frames(100).ClockStep(60).Frames(30)},
+      {"clock set a minute back, then half a minute forward",
+       StreamScript().Frames(60).ClockStep(-60).Frames(100).ClockStep(30).Frames(30)},
+      {"clock set two minutes forward while a stall's frames come in a burst",
+       StreamScript().Frames(60).ClockStep(120).Held(10, 0, 1).Frames(30)},
+      {"a gap after a step of the clock",
+       StreamScript().Frames(60).ClockStep(120).Frames(100).Held(30, 89, 1).Frames(30)},
+  };
+  for (const Case& c : cases)
+    ExpectIntervals(c.name, c.script);
+}
+
+// The two clocks drift apart slowly (a device's clock 100 ppm fast or slow) and the frames come
+// with a latency that varies by 60 ms: over an hour no frame is taken for a step of the clock,
+// and the intervals add up to the stamps' span. A clock that ran slow for a day and is set
+// right by a time server has stepped: the floor rose with the latency.
+TEST(SystemBufferIntervalTest, DriftOfTheDevicesClockIsNoStepAndIsFollowed) {
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<std::uint32_t> late(0, 60);
+  const auto jitter = [&] { return late(random); };
+  constexpr int kHourOfFrames = 30 * 3600;
+  for (const std::int64_t ppm : {100, -100}) {
+    StreamScript script;
+    script.Frames(kHourOfFrames, ppm, jitter);
+    const std::vector<std::uint32_t> got = script.Intervals();
+    ExpectIntervals("an hour at " + std::to_string(ppm) + " ppm", script, got);
+    const std::uint64_t sum = std::accumulate(got.begin() + 1, got.end(), std::uint64_t{0});
+    EXPECT_EQ(sum, std::uint64_t{kHourOfFrames - 1} * 3003 / 90) << ppm;
+  }
+  // 100 ppm slow for a day leaves the device's clock 8.6 s behind; two frames a second keep the
+  // day short.
+  StreamScript day(45000);
+  day.Frames(2 * 86400, -100).ClockStep(8).Frames(30);
+  ExpectIntervals("a slow clock set right after a day", day);
 }
 
 TEST_F(SystemBufferTest, RefusesAFrameLongerThanASlot) {

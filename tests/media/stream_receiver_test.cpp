@@ -37,7 +37,9 @@ const std::vector<ClipFrame>& Mpeg4Frames() {
 class ReceiverRig {
  public:
   ReceiverRig(StreamKind kind, bool udp, std::uint16_t port, std::uint8_t videoFormat = 4)
-      : m_slots(kReceiveSlots * kReceiveSlotBytes), m_lengths(kReceiveSlots) {
+      : m_slots(kReceiveSlots * kReceiveSlotBytes),
+        m_lengths(kReceiveSlots),
+        m_completed(kReceiveSlots) {
     m_setup.kind = kind;
     m_setup.udp = udp;
     m_setup.videoFormat = videoFormat;
@@ -49,6 +51,7 @@ class ReceiverRig {
     m_setup.app = m_app.get();
     m_setup.slots = m_slots.data();
     m_setup.lengths = m_lengths.data();
+    m_setup.completedMs = m_completed.data();
     m_setup.writeIndex = &m_writeIndex;
     m_setup.freeSlots = std::make_shared<platform::Semaphore>(29, 29);
     m_setup.filledSlots = std::make_shared<platform::Semaphore>(0, 29);
@@ -155,6 +158,11 @@ class ReceiverRig {
     }
     return Refused();
   }
+  // When each frame collected so far was completed, on the receiver's clock.
+  std::vector<std::uint32_t> CompletedTimes() {
+    std::lock_guard lock(m_lock);
+    return m_times;
+  }
   std::uint32_t Refused() const {
     return m_stats.badHeaders.load() + m_stats.framesAbandoned.load();
   }
@@ -191,6 +199,7 @@ class ReceiverRig {
       {
         std::lock_guard lock(m_lock);
         m_frames.push_back(std::move(frame));
+        m_times.push_back(m_completed[read]);
       }
       read = static_cast<std::uint16_t>((read + 1) % kReceiveSlots);
       m_setup.freeSlots->Release(1);
@@ -200,11 +209,13 @@ class ReceiverRig {
   CFrameHeader m_header;
   ByteVector m_slots;
   std::vector<std::uint32_t> m_lengths;
+  std::vector<std::uint32_t> m_completed;
   std::uint16_t m_writeIndex = 0;
   std::atomic<bool> m_consuming{true};
   std::thread m_consumer;
   std::mutex m_lock;
   std::vector<ByteVector> m_frames;
+  std::vector<std::uint32_t> m_times;
 };
 
 // The clip index of each frame received (-1 for a frame that is not in the clip).
@@ -346,6 +357,36 @@ TEST_P(TransportTest, ClosedConnectionOrSilenceIsALostConnection) {
   EXPECT_TRUE(rig.WaitLost(milliseconds(20000)));
   EXPECT_TRUE(rig.m_thread.Join(20000));
   EXPECT_EQ(rig.m_lost.load(), 1);
+}
+
+// Each frame goes on with the time the receiver completed it, on the receiver's clock: when its
+// last packet came, not its first. The server holds back the last packet of the first frame
+// (an I-VOP of several packets) while the clock moves on.
+TEST_P(TransportTest, EachFrameCarriesTheTimeItWasCompleted) {
+  const bool udp = GetParam();
+  const auto& clip = Mpeg4Frames();
+  const auto first = FirstPackets(clip);
+  ASSERT_GT(first[1], 1u);
+  fakes::FakeStreamServer server;
+  server.SetVideoClip(clip);
+  server.SetFrameInterval(milliseconds(2));
+  fakes::StreamFaults faults;
+  faults.holdBeforePacket = first[1] - 1;
+  server.SetFaults(faults);
+  ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
+  rig.m_clock.Advance(1000);
+  rig.Start();
+  // The first packets of the frame are taken; then 3 s pass (within the receive time-outs).
+  for (int i = 0; i < 3000 && rig.m_app->m_lReceivedBytes.load() == 0; ++i)
+    std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_GT(rig.m_app->m_lReceivedBytes.load(), 0);
+  EXPECT_TRUE(rig.WaitFrames(1, milliseconds(0)).empty());
+  rig.m_clock.Advance(3000);
+  server.ReleaseHold();
+  const auto frames = rig.WaitFrames(clip.size());
+  ASSERT_EQ(frames.size(), clip.size());
+  EXPECT_EQ(frames[0], clip[0].frame);
+  EXPECT_EQ(rig.CompletedTimes(), std::vector<std::uint32_t>(clip.size(), 4000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, TransportTest, ::testing::Bool(),

@@ -219,6 +219,24 @@ TEST_F(StreamRecordTest, ADevicesClockSetForwardDoesNotPauseTheRecord) {
   EXPECT_TRUE(CheckVs4Record(*file).empty());
 }
 
+// The connection stalls after frame 10: the server holds five frames back and drops the 110 it
+// makes after them (2.2 s of frames), then sends the five in a burst right before the next frame,
+// in time. That frame comes a few milliseconds after the one before, and its stamp 2.22 s later:
+// the record keeps the gap's length, as a player must wait it. The clip is stamped 20 ms apart,
+// as it is sent.
+TEST_F(StreamRecordTest, AGapAfterAStallKeepsItsLength) {
+  m_clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"), 1800);
+  m_server.SetGaps({{10, 5, 110}});
+  std::optional<Vs4File> file;
+  RecordTheClipByHand(file);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->frames.size(), m_clip.size());
+  for (std::size_t i = 1; i < file->frames.size(); ++i) {
+    EXPECT_EQ(file->frames[i].descriptor.dwInterval, i == 15 ? 111u * 20u : 20u) << "frame " << i;
+  }
+  EXPECT_TRUE(CheckVs4Record(*file).empty());
+}
+
 TEST_F(StreamRecordTest, UserRecordHoldsEveryFrameTheServerSent) {
   std::optional<Vs4File> file;
   RecordTheClipByHand(file);

@@ -6,6 +6,7 @@
 //   vsim [--jpeg] [--clip FILE --width W --height H] [--jpeg-clip FILE --jpeg-width W
 //        --jpeg-height H] [--level N] [--interval MS] [--seconds N] [--off-row-config]
 //        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
+//        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]...
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
@@ -23,8 +24,12 @@
 // device's clock: from AFTER seconds into each stream on, its frames are stamped SECONDS later
 // (earlier for a negative number), as a time server or summer time sets a device's clock.
 // --alarm raises an alarm (status word A) in each stream from AFTER seconds into it for SECONDS
-// seconds. Both may be given more than once; the seconds count the stream's frames at its
-// interval.
+// seconds. --gap pauses each stream from AFTER seconds into it for SECONDS seconds, as a device
+// does that drops what it cannot send: nothing is stamped or sent meanwhile, and the stream
+// resumes in real time. --stall stalls each stream's connection from AFTER seconds into it for
+// SECONDS seconds: the device keeps the frames of the stall's first second and drops the rest,
+// then sends the kept ones in a burst right before the live ones. All four may be given more
+// than once; the seconds count the stream's frames at its interval.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +74,8 @@ struct Options {
     long seconds = 0;
   };
   std::vector<Alarm> alarms;
+  std::vector<Step> gaps;
+  std::vector<Step> stalls;
 };
 
 struct Clip {
@@ -129,6 +136,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!ParsePair(argv[++i], '@', true, step.seconds, step.after))
         return false;
       o.clockSteps.push_back(step);
+    } else if ((arg == "--gap" || arg == "--stall") && hasValue) {
+      Options::Step gap;
+      if (!ParsePair(argv[++i], '@', false, gap.seconds, gap.after))
+        return false;
+      (arg == "--gap" ? o.gaps : o.stalls).push_back(gap);
     } else if (arg == "--alarm" && hasValue) {
       Options::Alarm alarm;
       if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
@@ -162,7 +174,8 @@ int main(int argc, char** argv) {
         "usage: vsim [--jpeg] [--clip FILE --width W --height H] "
         "[--jpeg-clip FILE --jpeg-width W --jpeg-height H] [--level N] "
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
-        "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...\n",
+        "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--gap SECONDS@AFTER]... "
+        "[--stall SECONDS@AFTER]...\n",
         kMaxSeconds);
     return 2;
   }
@@ -203,6 +216,15 @@ int main(int argc, char** argv) {
   for (const Options::Alarm& alarm : o.alarms)
     alarms.push_back({frameAt(alarm.after), frameAt(alarm.after + alarm.seconds)});
   stream.SetAlarmSpans(alarms);
+  std::vector<fakes::StreamGap> gaps;
+  for (const Options::Step& gap : o.gaps)
+    gaps.push_back({frameAt(gap.after), 0, frameAt(gap.seconds)});
+  for (const Options::Step& stall : o.stalls) {
+    const std::uint32_t frames = frameAt(stall.seconds);
+    const std::uint32_t kept = std::min(frames, frameAt(1));
+    gaps.push_back({frameAt(stall.after), kept, frames - kept});
+  }
+  stream.SetGaps(gaps);
 
   fakes::FakeVideoServer web(life);
   // The records and the stream reply agree with what is served: the clips' sizes, the address

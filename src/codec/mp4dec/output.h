@@ -53,9 +53,11 @@ struct Mp4DecBgr {
 };
 Mp4DecBgr Mp4DecYuvToBgrPixel(std::uint8_t y, std::uint8_t u, std::uint8_t v);
 
-// Deinterlaces the odd rows 1, 3, ..., height - 3 of a luma plane in place. `rowStart` is the
-// start of a row with a 32-pixel border on each side (pixels begin 32 bytes after it; the
-// width is stride - 64).
+// Deinterlaces the odd rows 1, 3, ..., height - 3 of a decoder's luma plane in place, each row
+// whole between its borders. `rowStart` is the start of a row with a 32-sample border on each
+// side: the samples begin 32 bytes after it, and there are stride - 64 of them, the coded width
+// (the macroblock grid), which lies past the picture's width when that is not a multiple of 16.
+// No converter calls it: mode 1 deinterlaces the picture's own width as it converts.
 void Mp4DecDeinterlaceLuma(std::uint8_t* rowStart, std::int32_t stride, std::int32_t height);
 // The same rule on a plane without borders.
 void Mp4DecDeinterlaceRows(std::uint8_t* pixels, std::int32_t stride, std::int32_t width,

@@ -7,7 +7,7 @@
 #include "app/utility.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "codec/context/stream_scanners.h"
-#include "media/compose.h"
+#include "media/frame_scan.h"
 
 namespace {
 
@@ -353,24 +353,21 @@ std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t
   const std::uint8_t high = frame[3] >> 4;
   Vs4FrameBytesInfo info;
   switch (high) {
-    case 0xC:
+    case kAudioStreamId:
       info.kind = kFrameKindAudio;
       break;
-    case 0xD:
+    case kJpegStreamId:
       info.kind = kFrameKindJpeg;
       info.video = true;
       break;
-    case 0xE:
+    case kMpeg4StreamId:
       info.kind = 2;  // a P-VOP unless the VOP header says otherwise
       info.video = true;
       break;
     default:
       return std::nullopt;
   }
-  // An MPEG-4 picture is scanned up to its VOP header; a JPEG picture or a sound block only in
-  // the frame's header, as the compose thread scans them.
-  const std::size_t scanned =
-      high == 0xE ? frame.size() : std::min(frame.size(), PayloadOffset(high));
+  const std::size_t scanned = FrameScanBytes(high, frame.size());
   std::uint32_t pts = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -380,7 +377,7 @@ std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t
   if ((found & kScanFoundTimeStamp) != 0) {
     info.pts = pts;
   }
-  if (high == 0xE && (found & kScanFoundVopType) != 0 && vopType != 0) {
+  if (high == kMpeg4StreamId && (found & kScanFoundVopType) != 0 && vopType != 0) {
     info.kind = vopType;
   }
   return info;
