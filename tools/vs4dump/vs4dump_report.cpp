@@ -160,8 +160,10 @@ const char* HelpText() {
          "  intervals   each frame's interval, which a player waits before it shows the frame:\n"
          "              none past the longest forward step of the time stamps (a step back\n"
          "              taken as a wrap); none more than 3 s longer than the time between the\n"
-         "              filing of the frame and of the video frame before it (a step of the\n"
-         "              device's clock, which no gap in the stream explains); and their sum not\n"
+         "              filing of the frame and of the video frame before it while the frame\n"
+         "              was filed more than 3 s sooner after its stamp than those before it (a\n"
+         "              step of the device's clock; a gap after frames held back in a stall and\n"
+         "              filed late in one burst is no fault); and their sum not\n"
          "              short of the span of the frames' own time stamps (intervals cut to whole\n"
          "              milliseconds: the record plays fast)\n";
 }

@@ -133,6 +133,15 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
     gap[i].filed = static_cast<std::uint16_t>(gap[i].filed + 120);
   }
   gap[3].interval = 120033;
+  // A stall: frames 60..74 held back 5 s and filed late in one burst with the first frame after
+  // a 5 s gap of the stream (its frames dropped), all in the same second; the gap kept whole.
+  std::vector<FrameSpec> stall = Regular(120);
+  for (std::size_t i = 60; i < stall.size(); ++i) {
+    if (i >= 75)
+      stall[i].pts += 5u * 90000u;
+    stall[i].filed = static_cast<std::uint16_t>(i < 75 ? 14 : 14 + (i - 75) / 30);
+  }
+  stall[75].interval = 5033;
   // Intervals cut to whole milliseconds: 33 for every 3,003 ticks.
   std::vector<FrameSpec> cutShort = Regular(301);
   for (std::size_t i = 1; i < cutShort.size(); ++i)
@@ -148,6 +157,7 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
       {"good record, 301 frames over 10 s", Record(Regular(301), 1000, 1010), 0, {}},
       {"a record that ran on 50 s after its last frame", Record(Regular(31), 1000, 1051), 0, {}},
       {"a two-minute gap of the stream", Record(gap, 1000, 1120), 0, {}},
+      {"a gap after a stall, filed in one burst", Record(stall, 1000, 1008), 0, {}},
       {"empty record", Record({}, 100, 100), 0, {"vs4dump: f.vs4: no frames: an empty record"}},
       {"steps back as a wrap",
        Record(wraps, 100, 100),

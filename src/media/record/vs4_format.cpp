@@ -727,6 +727,38 @@ void CheckIntervalSum(const Vs4File& file, std::vector<Vs4Finding>& findings) {
   }
 }
 
+// How long after its own stamp each video frame was filed, against the least of that seen so
+// far. A frame held back (a stall of the connection, a compose thread running behind) is filed
+// late and lies above that floor, and so does the first frame after a real gap in the stream:
+// it cannot be filed before it was made. A frame whose stamp the device's clock set forward lies
+// below it by the step. A step back of the stamps starts the floor afresh.
+class FilingLatency {
+ public:
+  // How far (ms) the frame filed at `filed` (whole seconds) with stamp `pts` lies below the
+  // floor of the frames before it (negative above it); nothing for a frame of no stamp.
+  std::optional<std::int64_t> AheadOfFloorMs(std::int64_t filed, std::optional<std::uint32_t> pts) {
+    if (!pts) {
+      return std::nullopt;
+    }
+    bool stepBack = false;
+    if (m_previousPts) {
+      const auto step = static_cast<std::int32_t>(*pts - *m_previousPts);
+      stepBack = step < 0;
+      m_stampTicks += step;
+    }
+    m_previousPts = pts;
+    const std::int64_t late = filed * 1000 - m_stampTicks / 90;
+    const std::optional<std::int64_t> floor = stepBack ? std::nullopt : m_floor;
+    m_floor = floor ? std::min(*floor, late) : late;
+    return floor ? std::optional<std::int64_t>(*floor - late) : std::nullopt;
+  }
+
+ private:
+  std::optional<std::uint32_t> m_previousPts;
+  std::int64_t m_stampTicks = 0;
+  std::optional<std::int64_t> m_floor;
+};
+
 }  // namespace
 
 std::vector<Vs4Finding> CheckVs4Record(const Vs4File& file) {
@@ -740,6 +772,7 @@ std::vector<Vs4Finding> CheckVs4Record(const Vs4File& file) {
   }
   CheckIntervalSum(file, findings);
   std::optional<std::int64_t> previousFiled;
+  FilingLatency latency;
   for (std::size_t i = 0; i < file.frames.size(); ++i) {
     const Vs4FrameDescriptor& d = file.frames[i].descriptor;
     const auto number = static_cast<std::uint32_t>(i + 1);
@@ -752,9 +785,12 @@ std::vector<Vs4Finding> CheckVs4Record(const Vs4File& file) {
       continue;
     }
     const std::int64_t filed = CalendarSeconds(d.StoreTime);
+    const std::optional<std::int64_t> ahead =
+        latency.AheadOfFloorMs(filed, info ? info->pts : std::nullopt);
     if (previousFiled && d.dwInterval != kVs4NoPreviousFrame && d.dwInterval <= kVs4MaxInterval &&
         filed >= *previousFiled &&
-        d.dwInterval > (filed - *previousFiled) * 1000 + kVs4FilingMarginMs) {
+        d.dwInterval > (filed - *previousFiled) * 1000 + kVs4FilingMarginMs &&
+        (!ahead || *ahead > kVs4FilingMarginMs)) {
       findings.push_back(
           {Vs4Fault::kUnexplainedInterval, number, d.dwInterval,
            static_cast<std::uint32_t>(std::min<std::int64_t>(filed - *previousFiled, UINT32_MAX))});

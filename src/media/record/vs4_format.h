@@ -224,7 +224,8 @@ enum class Vs4Fault {
   kImplausibleInterval,  // a frame's interval beyond kVs4MaxInterval
   kSecondsBackwards,     // the header's end second before its start second
   kSecondsDisagree,      // the header's length (end - start) not that of its frames' times
-  kUnexplainedInterval,  // an interval far longer than the time between the frames' filing
+  kUnexplainedInterval,  // an interval far longer than the time between the frames' filing,
+                         // whose frame was filed sooner after its stamp than the frames before
   kIntervalsShort,       // the intervals add up to less than the span of the frames' stamps
 };
 
@@ -241,7 +242,10 @@ struct Vs4Finding {
 // within 31 frames of its window's end).
 inline constexpr std::uint32_t kVs4SecondsSlack = 60;
 // How much longer than the time between two video frames' filing (local time, whole seconds)
-// the interval of the second may be: the margin of a burst and the seconds' rounding.
+// the interval of the second may be, and how much sooner after its stamp than the frames before
+// it the second may be filed: the margin of a burst and the seconds' rounding. An interval past
+// the first whose frame also came ahead by the second is a step of the device's clock; one whose
+// frame came no sooner is a gap after frames held back, filed late in one burst.
 inline constexpr std::uint32_t kVs4FilingMarginMs = 3000;
 
 // The header's seconds against the times its frames were filed (lastFiled: the last frame's):
