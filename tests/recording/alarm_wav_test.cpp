@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fakes/temp_folder.h"
 #include "media/audio/alarm_wav.h"
 #include "platform/testing/capture_audio_out.h"
 #include "recording/wav_builder.h"
@@ -156,21 +157,17 @@ TEST(AlarmWavFill, ExactAndShortSamples) {
   EXPECT_EQ(none->buffers[0][7999], 0);
 }
 
+// Each test's files in a folder of its own (the process id in its name: the same binary run
+// several times at once never shares one).
 class AlarmWavFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("kavelin_alarmwav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
-  std::filesystem::path dir;
+  fakes::TempFolder folder;
+  const std::filesystem::path& dir = folder.Path();
 };
 
 TEST_F(AlarmWavFiles, LoadsThePathOrFallsBackToTheProgramFolder) {
