@@ -146,10 +146,7 @@ std::string CSettingINI::SettingFilePath() const {
 }
 
 int CSettingINI::Load() {
-  std::string programDir = platform::ProgramFolder().string();
-  if (programDir.empty() || programDir.back() != '/') {
-    programDir.push_back('/');
-  }
+  const std::string programDir = platform::WithTrailingSlash(platform::ProgramFolder().string());
   m_strProgramDir = programDir;
   const SettingFile file(SettingFilePath());
 

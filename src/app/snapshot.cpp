@@ -10,6 +10,7 @@
 #include "app/bmp_writer.h"
 #include "app/utility.h"
 #include "codec/jpeg/jpeg_layer.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -97,9 +98,7 @@ int MakeSnapshotFileName(std::string& folder, std::span<const std::uint8_t> imag
   if (fileError != nullptr) {
     *fileError = 0;
   }
-  if (folder.empty() || folder.back() != '/') {
-    folder.push_back('/');
-  }
+  folder = platform::WithTrailingSlash(std::move(folder));
   const std::string base = folder + SnapshotBaseName(when);
   // Encoding first: the BMP writer and the JPEG layer both check the picture's size.
   const auto bytes =

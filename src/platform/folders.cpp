@@ -141,6 +141,13 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& path, std
   }
 }
 
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') {
+    folder.push_back('/');
+  }
+  return folder;
+}
+
 bool WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> data) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -22,6 +23,10 @@ void SetProgramFolder(const std::filesystem::path& folder);
 std::filesystem::path DesktopFolder();
 // Replaces the Desktop folder for this process (tests); an empty path restores the real one.
 void SetDesktopFolder(const std::filesystem::path& folder);
+
+// The folder's text ending in "/": one is appended when it does not end in one, so that a
+// file name can follow it (an empty text gives "/").
+std::string WithTrailingSlash(std::string folder);
 
 bool FileExists(const std::filesystem::path& path);
 bool IsDirectory(const std::filesystem::path& path);

@@ -13,6 +13,7 @@
 #include "net/cgi_url.h"
 #include "net/penta_send_command.h"
 #include "platform/file_descriptor.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -183,10 +184,7 @@ std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::
 
 void CAlarmDatabase::SetProgramDir(std::string dir) {
   std::lock_guard lock(m_mutex);
-  if (dir.empty() || dir.back() != '/') {
-    dir += '/';
-  }
-  m_strProgramDir = std::move(dir);
+  m_strProgramDir = platform::WithTrailingSlash(std::move(dir));
 }
 
 std::string CAlarmDatabase::FullName() const {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/trace.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -142,11 +143,10 @@ bool CAlarmWav::LoadAlarmWav(const std::string& path, const std::string& program
   m_pBlock.reset();
   auto bytes = ReadWholeFile(path);
   if (!bytes) {
-    std::string fallback = programDir;
-    if (!fallback.empty() && fallback.back() != '/') {
-      fallback += '/';
-    }
-    bytes = ReadWholeFile(fallback + "alarm.wav");
+    // An empty program folder names the working folder's file.
+    const std::string folder =
+        programDir.empty() ? programDir : platform::WithTrailingSlash(programDir);
+    bytes = ReadWholeFile(folder + "alarm.wav");
   }
   if (!bytes) {
     m_lastResult = WavParseResult::kNotRiffWave;

@@ -5,6 +5,7 @@
 
 #include "app/trace.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -135,7 +136,7 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
 }
 
 void CRecorder::TellCreateFailed(std::string_view text, const std::string& folder, int error) {
-  const std::string shown = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+  const std::string shown = platform::WithTrailingSlash(folder);
   {
     const std::lock_guard lock(m_toldLock);
     if (m_toldFolder == shown) {

@@ -8,6 +8,7 @@
 #include "codec/context/mpeg4_decoder_context.h"
 #include "codec/context/stream_scanners.h"
 #include "media/frame_scan.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -255,9 +256,7 @@ std::optional<RecordFileName> ParseRecordFileName(std::string_view name) {
 
 std::string BuildRecordFileName(std::string& recordPath, RecordKind kind, std::uint8_t videoFormat,
                                 const SystemTime& localTime, const std::string& sessionId) {
-  if (recordPath.empty() || recordPath.back() != '/') {
-    recordPath += '/';
-  }
+  recordPath = platform::WithTrailingSlash(std::move(recordPath));
   std::string session = sessionId.substr(0, 4);
   for (char& c : session) {
     if (!IsSessionIdChar(c)) {

@@ -11,6 +11,7 @@
 #include "app/login_pass.h"
 #include "app/login_window_state.h"
 #include "app/trace.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "ui/common/destination_path_dlg.h"
 #include "ui/common/message_ids.h"
@@ -345,9 +346,7 @@ void LoginDialog::OnCopyButton() {
   if (ui::RunModal(browser) != ui::IDOK)
     return;
   // 2. "MPEG4 Telvora/" in it, with its skin folders; one that cannot be made is only traced.
-  std::string folder = browser.GetPath();
-  if (folder.empty() || folder.back() != '/')
-    folder += '/';
+  const std::string folder = platform::WithTrailingSlash(browser.GetPath());
   const std::string destination = folder + kCopyFolderName;
   for (const std::string& directory :
        {destination, destination + "BMP/", destination + "BMP/LOGIN/"}) {

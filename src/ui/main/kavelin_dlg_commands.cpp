@@ -14,6 +14,7 @@
 #include "media/record/record_sink.h"
 #include "media/record/recorder.h"
 #include "net/rs485_command.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "ui/common/message_ids.h"
 #include "ui/common/qt_message_box.h"
@@ -316,8 +317,8 @@ void CKavelinDlg::OnRecord() {
   const auto notCreated = [&path](int error) {
     app::TraceLine("CKavelinDlg::OnRecord : the record file could not be created in " + path +
                    " (" + std::strerror(error) + ") \n");
-    platform::ShowMessageBox(RecordCreateFailedText(
-        kUserCreateFailedText, path.empty() || path.back() != '/' ? path + '/' : path));
+    platform::ShowMessageBox(
+        RecordCreateFailedText(kUserCreateFailedText, platform::WithTrailingSlash(path)));
   };
   if (!recording) {
     if (const int error = RecordFolderError(path); error != 0) {
