@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/alarm_sound.h"
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
@@ -198,6 +199,7 @@ void ShowImage(CAppData& app) {
 }
 
 void ReloadAlarmSound(CAppData& app) {
+  const std::lock_guard lock(app::AlarmSoundLock());
   app::SignalEvent(app.m_hAlarmWavStopEvent);
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (!hooks.loadAlarmSound ||
