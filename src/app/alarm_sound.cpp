@@ -12,6 +12,11 @@
 
 namespace app {
 
+std::mutex& AlarmSoundLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 void AlarmSound::EndThread() {
   CAppData& app = *g_lpApp;
   StopEngineThread("OnAlarmSound", "h_PlayAudioWavThread", app.h_PlayAudioWavThread,
@@ -21,6 +26,7 @@ void AlarmSound::EndThread() {
 void AlarmSound::Stop() {
   if (!g_lpApp)
     return;
+  const std::lock_guard lock(AlarmSoundLock());
   StopPendingAlarmSound(*g_lpApp);
   EndThread();
 }
@@ -29,6 +35,7 @@ bool AlarmSound::Start() {
   if (!g_lpApp)
     return false;
   CAppData& app = *g_lpApp;
+  const std::lock_guard lock(AlarmSoundLock());
   // The old sound thread ends before its events are replaced; one given up keeps its own events
   // and its share of the old sound.
   SignalEvent(app.m_hAlarmWavStopEvent);

@@ -6,10 +6,19 @@
 // up. It plays on from its own share of the sound it was started with, so the next alarm loads
 // and plays its sound on a new thread all the same.
 //
-// GUI thread; each call waits at most kAlarmSoundStopMs for the old thread.
+// GUI thread; each call waits at most kAlarmSoundStopMs for the old thread, and for a reload
+// under way on the kernel thread (which waits as long for the thread it ends).
 #pragma once
 
+#include <mutex>
+
 namespace app {
+
+// Held through every load of the alarm sound together with the change of its thread and events:
+// the alarm's start and end here (GUI thread) and the kernel thread's reload (mailbox code 4,
+// ReloadAlarmSound) load the one sound of the data block, replace its events and end its thread;
+// one of them never copies the sound while the other replaces it.
+std::mutex& AlarmSoundLock();
 
 class AlarmSound {
  public:

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/alarm_sound.h"
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
@@ -65,13 +66,15 @@ bool WaitUntilOldSessionGone(const platform::StopToken& stop, const char* routin
   return true;
 }
 
-// Writes a code into the mailbox, its lock held. A lost connection notes the DISCONNECTs so far:
-// one pressed after this report means the loss is not logged in over.
-void WriteCode(CAppData& app, std::uint32_t code) {
-  if (code == kKernelConnectionLost) {
-    app.m_disconnectsAtLoss = app.m_disconnects.load();
-  }
-  app.KernelMessageCode = code;
+// DISCONNECT counts itself (StopReLoginForDisconnect). A lost connection's report notes the
+// count, with the mailbox lock held: a DISCONNECT pressed after the report means the loss is not
+// logged in over.
+void NoteDisconnectsAtLossReport(CAppData& app) {
+  app.m_disconnectsAtLoss = app.m_disconnects.load();
+}
+
+bool DisconnectedSinceLossReport(const CAppData& app) {
+  return app.m_disconnects.load() != app.m_disconnectsAtLoss.load();
 }
 
 std::uint32_t Trigger(std::uint8_t kind, const platform::StopToken& stop) {
@@ -96,8 +99,9 @@ std::uint32_t Trigger(std::uint8_t kind, const platform::StopToken& stop) {
   }
   if (kind == kKernelConnectionLost) {
     giveUp->Set();
+    NoteDisconnectsAtLossReport(app);
   }
-  WriteCode(app, kind);
+  app.KernelMessageCode = kind;
   doorbell->Release();
   return 0;
 }
@@ -160,7 +164,7 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
   // since the report comes either before the look (no re-login) or after the start (it ends
   // the re-login).
   const std::lock_guard reLoginStart(app.m_reLoginStartLock);
-  if (app.m_disconnects.load() != app.m_disconnectsAtLoss.load()) {
+  if (DisconnectedSinceLossReport(app)) {
     // The operator disconnected after the loss was reported: the window stays as DISCONNECT
     // left it, and the loss stays reported until a new login.
     app::TraceLine("Process_KernelMessageThread : disconnected meanwhile; no re-login \n");
@@ -198,6 +202,7 @@ void ShowImage(CAppData& app) {
 }
 
 void ReloadAlarmSound(CAppData& app) {
+  const std::lock_guard lock(app::AlarmSoundLock());
   app::SignalEvent(app.m_hAlarmWavStopEvent);
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (!hooks.loadAlarmSound ||
@@ -284,7 +289,7 @@ bool PostWithLock(std::uint32_t code, Wait wait) {
   if (wait(*lock, MailboxClosed()) != 0) {
     return false;
   }
-  WriteCode(app, code);
+  app.KernelMessageCode = code;
   doorbell->Release();
   return true;
 }

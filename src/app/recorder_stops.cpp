@@ -13,16 +13,16 @@ void StopUserRecord() {
 void StopAlarmAndScheduleRecords() {
   if (!g_lpApp)
     return;
-  g_lpApp->m_AlarmRecord.StopRecord();
-  g_lpApp->m_SchRecord.StopRecord();
+  g_lpApp->m_AlarmRecord.EndRecords();
+  g_lpApp->m_SchRecord.EndRecords();
 }
 
 void StopRecorders() {
   if (!g_lpApp)
     return;
-  g_lpApp->m_AlarmRecord.StopRecord();
-  g_lpApp->m_UserRecord.StopRecord();
-  g_lpApp->m_SchRecord.StopRecord();
+  g_lpApp->m_AlarmRecord.EndRecords();
+  g_lpApp->m_UserRecord.EndRecords();
+  g_lpApp->m_SchRecord.EndRecords();
 }
 
 }  // namespace app

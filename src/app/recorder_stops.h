@@ -7,9 +7,12 @@ namespace app {
 
 // The user recorder's record ends.
 void StopUserRecord();
-// The alarm and the schedule recorders' records end, in that order.
+// The session ends (its teardown for a re-login or DISCONNECT): the alarm and the schedule
+// recorders' records end, in that order, and neither opens a new one before the next session's
+// threads start (EndRecords), so a frame still carrying the alarm meanwhile records nothing.
 void StopAlarmAndScheduleRecords();
-// Every record ends: the alarm, the user and the schedule recorder, in that order.
+// The program ends (the main window's end): every record ends, the alarm, the user and the
+// schedule recorder's in that order, and no recorder opens a new one (EndRecords).
 void StopRecorders();
 
 }  // namespace app

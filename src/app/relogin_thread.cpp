@@ -374,14 +374,3 @@ bool ConnectReLogin() {
   return app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
                                 ReLoginThread);
 }
-
-bool DisconnectReLogin(std::uint32_t lockTimeoutMs) {
-  if (!g_lpApp) {
-    return false;
-  }
-  CAppData& app = *g_lpApp;
-  StopReLoginForDisconnect();
-  const bool posted = PostKernelMessage(kKernelFeedback, lockTimeoutMs);
-  app.m_bConnected = 0;
-  return posted;
-}

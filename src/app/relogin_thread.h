@@ -72,9 +72,6 @@ std::uint32_t ReLoginThread(platform::StopToken stop);
 std::uint32_t ReLoginThreadAfterShortSession(platform::StopToken stop);
 
 // The main window's CONNECT button: starts the re-login thread into h_ReLoginThread (one still
-// running is stopped first, within 30 ms). False when the thread cannot be created.
+// running is stopped first, within 30 ms). False when the thread cannot be created. DISCONNECT
+// ends it among its steps (ui/main/connection_waits.h).
 bool ConnectReLogin();
-// The DISCONNECT button: ends the re-login thread, clears m_bConnected and posts the feedback
-// code 5, waiting for the mailbox lock at most lockTimeoutMs so that the window never hangs on
-// a busy kernel thread. False when the code could not be posted.
-bool DisconnectReLogin(std::uint32_t lockTimeoutMs);

@@ -9,16 +9,22 @@
 #include "media/recording_hooks.h"
 #include "platform/audio_alsa/alsa_audio_out.h"
 #include "platform/display.h"
+#include "platform/end_signals.h"
 #include "platform/message_box.h"
 #include "ui/common/app_style.h"
+#include "ui/common/end_request_watch.h"
 #include "ui/common/held_keys.h"
 #include "ui/common/qt_message_box.h"
 #include "ui/login/login_window.h"
+#include "ui/main/kavelin_dlg.h"
 #include "ui/main/kavelin_main_window.h"
 
 namespace ui {
 
-int RunKavelin(int argc, char** argv, KavelinWindows windows) {
+int RunKavelin(int argc, char** argv, KavelinWindows windows, int* endingSignal) {
+  // Caught before anything else runs: a signal during start-up ends the program at its first
+  // window instead of killing it.
+  platform::EndSignals endSignals;
   std::optional<QApplication> application;
   if (QApplication::instance() == nullptr)
     application.emplace(argc, argv);
@@ -46,8 +52,15 @@ int RunKavelin(int argc, char** argv, KavelinWindows windows) {
   app::SetMainWindow(windows.main ? windows.main
                                   : MakeKavelinMainWindow(mainWindowPort, sysConfPort));
 
+  // The main window's Close is the program's end: it is asked once and never forced.
+  EndRequestWatch endWatch(endSignals, [](const QWidget& window) {
+    return qobject_cast<const CKavelinDlg*>(&window) != nullptr;
+  });
+
   theApp.InitInstance();  // false once the main window has closed: no loop runs after it
   const int code = theApp.ExitInstance();
+  if (endingSignal != nullptr)
+    *endingSignal = platform::EndSignals::FirstArrived();
 
   app::SetMainWindow(nullptr);
   app::SetLoginWindow(nullptr);

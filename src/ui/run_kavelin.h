@@ -15,7 +15,9 @@ struct KavelinWindows {
   std::shared_ptr<app::IMainWindow> main;
 };
 
-// Runs the program and returns its exit code. Makes the QApplication unless one exists.
-int RunKavelin(int argc, char** argv, KavelinWindows windows = {});
+// Runs the program and returns its exit code. Makes the QApplication unless one exists. TERM,
+// HUP and INT end the program as Close ends it (platform/end_signals.h); the signal that did, 0
+// when none, goes to *endingSignal, for the process to end by it once this returns.
+int RunKavelin(int argc, char** argv, KavelinWindows windows = {}, int* endingSignal = nullptr);
 
 }  // namespace ui

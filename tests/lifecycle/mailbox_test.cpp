@@ -262,7 +262,9 @@ TEST_F(MailboxTest, NoReLoginWhenTheStreamThreadsCannotBeStopped) {
   EXPECT_EQ(m_sink->CountOf("SetConnectButtonState"), 0u);
 }
 
-TEST_F(MailboxTest, ConnectStartsAReLoginAndDisconnectEndsItWithFeedback) {
+// DISCONNECT's end of the re-login and its feedback code, through the window's road:
+// tests/main_window/connection_commands_test.cpp.
+TEST_F(MailboxTest, ConnectStartsAReLoginAndASecondConnectReplacesIt) {
   fakes::FakeVideoServer server;
   server.SetCredentials("nobody", "nothing");
   UseServer(server.WebPort());
@@ -272,20 +274,7 @@ TEST_F(MailboxTest, ConnectStartsAReLoginAndDisconnectEndsItWithFeedback) {
   // A second CONNECT replaces the running re-login.
   ASSERT_TRUE(ConnectReLogin());
   EXPECT_EQ(m_log->Count("OnLogin: h_ReLoginThread"), 1u);
-
-  g_lpApp->m_bAlarmWavPending = 1;
-  EXPECT_TRUE(DisconnectReLogin(5000));
-  EXPECT_FALSE(g_lpApp->h_ReLoginThread);
-  EXPECT_EQ(g_lpApp->m_bConnected.load(), 0u);
-  EXPECT_TRUE(WaitUntil([&] { return g_lpApp->m_bAlarmWavPending.load() == 0; }));
-}
-
-TEST_F(MailboxTest, DisconnectDoesNotHangOnABusyMailbox) {
-  ASSERT_TRUE(app::LoadHandle(g_lpApp->h_FeedBackMessageTriggerSemaphore)->Wait(0));
-  const auto start = steady_clock::now();
-  EXPECT_FALSE(DisconnectReLogin(50));
-  EXPECT_LT(steady_clock::now() - start, milliseconds(10000));
-  app::LoadHandle(g_lpApp->h_FeedBackMessageTriggerSemaphore)->Release();
+  EXPECT_TRUE(app::EngineThreadRunning(g_lpApp->h_ReLoginThread));
 }
 
 TEST_F(MailboxTest, EndClosesTheMailboxAndLaterPostersReturnAtOnce) {

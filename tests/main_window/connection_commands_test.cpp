@@ -277,6 +277,31 @@ TEST_F(ConnectionTest, ADisconnectDuringTheLossHandlingStartsNoReLogin) {
   }
 }
 
+// DISCONNECT during a re-login ends it and clears the connect choice; on a 0x84 server at level
+// 30 its feedback code reaches the kernel thread, which stops the alarm sound still pending.
+TEST_F(ConnectionTest, DisconnectEndsTheReLoginAndItsFeedbackStopsAPendingAlarmSound) {
+  CKavelinDlg& window = OpenConnected({.level = 30, .deviceCode = 0x84});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.m_bStreamsStarted = 0;  // DISCONNECT has no streams left to stop
+  ASSERT_TRUE(app::StartEngineThread(app.h_Process_KernelMessageThread,
+                                     app.h_Process_KernelMessageThreadId,
+                                     "Process_KernelMessageThread", Process_KernelMessageThread));
+  StartReLoginStandIn();
+  auto soundStop = std::make_shared<platform::Event>();
+  app::StoreHandle(app.m_hAlarmWavStopEvent, soundStop);
+  app.m_bAlarmWavPending = 1;
+  Press(IDC_CONNECT);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_FALSE(app.h_ReLoginThread);
+  EXPECT_EQ(app.m_bConnected.load(), 0u);
+  EXPECT_TRUE(fakes::WaitUntil([&] { return app.m_bAlarmWavPending.load() == 0; }));
+  EXPECT_TRUE(soundStop->Wait(5000));
+  app::StopEngineThread("test", "Process_KernelMessageThread", app.h_Process_KernelMessageThread,
+                        app.h_Process_KernelMessageThreadId, 1000);
+  CloseMailbox();
+}
+
 TEST_F(ConnectionTest, TheFeedbackCodeWaitsForABusyMailboxWithinItsLimit) {
   platform::testing::ManualClock clock(1000);
   app::SetClock(&clock);

@@ -19,6 +19,7 @@
 #include "fakes/wait_until.h"
 #include "headless_login_window.h"
 #include "main_window_fixture.h"
+#include "media/alarm_db/alarm_database.h"
 #include "media/frame_info_block.h"
 #include "media/media_hooks.h"
 #include "media/record/recorder.h"
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace main_window_test {
 namespace {
@@ -776,6 +778,69 @@ TEST_F(EndToEndTest, RecordWritesARecordFileThatReadsBack) {
   const auto record = ReadVs4(bytes, &error);
   ASSERT_TRUE(record) << Vs4ReadErrorName(error);
   EXPECT_GT(record->frames.size(), 10u);
+}
+
+// Close while an alarm records over TCP: the record open at Close is finished with its frames
+// and entered in the alarm list, and a packet still carrying the alarm after Close's stop of the
+// recorders, before the streams end, opens no record. The record folder then holds finished
+// records only, and every entry names one of them. Here the streams go on after the stop until
+// such a packet has come, as they do for a moment when the device sends fast or the receiver is
+// behind on a TCP stream.
+TEST_F(EndToEndTest, CloseDuringAnAlarmOverTcpLeavesItsRecordFinishedAndNoOther) {
+  ports::MainWindowEngine engine = ports::MainWindowEngine::Defaults();
+  engine.stopRecorders = [stop = engine.stopRecorders] {
+    stop();
+    // The stop's record entered, the headers take the next packet's alarm as a new one.
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+    while (g_lpApp->m_VideoFrameHeader.m_bAlarmRecordStarted.load() == 0 &&
+           SteadyClock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  app::SetMainWindow(ui::MakeKavelinMainWindow(engine, ports::SysConfEngine::Defaults()));
+  const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+  ASSERT_FALSE(clip.empty());
+  fakes::FakeStreamServer stream;
+  stream.SetVideoClip(clip);
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+  stream.SetAlarmSpans({{0, 1000000}});
+  fakes::FakeVideoServer web;
+  web.SetStreamReply(StreamReply(stream.Port()));
+  WriteSettings(web.WebPort(), 4, 1);
+
+  std::string recordAtClose;
+  RunProgram([&](CKavelinDlg& window) {
+    CAlarmRecord& alarm = g_lpApp->m_AlarmRecord;
+    if (!alarm.IsRecording() || g_lpApp->m_dwDisplayedFrames.load() < 30)
+      return false;
+    recordAtClose = alarm.LastFileName();
+    QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    return true;
+  });
+  ASSERT_FALSE(recordAtClose.empty());
+
+  const auto entries = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(entries.has_value());
+  std::vector<std::string> entered;
+  for (const AlarmDataRecord& entry : *entries)
+    entered.push_back(entry.FileName());
+  std::vector<std::string> files;
+  for (const auto& item : std::filesystem::directory_iterator(m_folder / "Desktop")) {
+    const std::string path = item.path().string();
+    files.push_back(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    Vs4ReadError error{};
+    const auto record = ReadVs4(bytes, &error);
+    ASSERT_TRUE(record) << path << ": " << Vs4ReadErrorName(error);
+    EXPECT_GT(record->frames.size(), 10u) << path;
+    EXPECT_EQ(std::count(entered.begin(), entered.end(), path), 1) << path;
+  }
+  // The alarm began with the stream and lasted to Close: one record, the one open at Close.
+  EXPECT_EQ(files, std::vector<std::string>{recordAtClose});
+  EXPECT_EQ(entered, std::vector<std::string>{recordAtClose});
 }
 
 // A server that goes away while its picture shows and comes back: the test ends its streams

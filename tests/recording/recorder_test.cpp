@@ -634,6 +634,114 @@ TEST_F(RecorderTest, AStopBetweenSessionsFinishesTheFileAtOnce) {
   EXPECT_TRUE(user->ExitThread(10000));
 }
 
+// The streams end during an alarm record: the record is finished with its frames and entered,
+// the thread ends, and a packet still carrying the alarm after that opens no file (no thread
+// would ever finish it). The next session's thread records alarms again.
+TEST_F(RecorderTest, AnAlarmAfterTheStreamsEndedOpensNoFile) {
+  auto alarm = std::make_shared<CAlarmRecord>(env);
+  SetRecordBufferReaders({alarm, nullptr, nullptr});
+  ASSERT_TRUE(alarm->CreateThread(4));
+  Store(0, 10);
+  std::string path = dir.string();
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Store(10, 15);
+  endOfStreams.Set();
+  ASSERT_TRUE(alarm->WaitForThreadEnd(10000));
+  EXPECT_FALSE(alarm->HasOpenFile());
+  EXPECT_EQ(alarmFrames.load(), 12u);
+  const std::string finished = alarm->LastFileName();
+  ExpectFrames(finished, 3, 14);
+
+  EXPECT_FALSE(alarm->OpenRecordFile(path, 4));
+  EXPECT_FALSE(alarm->HasOpenFile());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+  endOfStreams.Reset();  // the next session
+  ASSERT_TRUE(alarm->CreateThread(4));
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Store(15, 20);
+  ASSERT_TRUE(alarm->StopRecord());
+  EXPECT_NE(alarm->LastFileName(), finished);
+  ExpectFrames(alarm->LastFileName(), 3, 19);
+  EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// The session's teardown ends its alarm and schedule records (EndRecords): each is finished with
+// its frames, and neither recorder opens a record again before the next session's thread, though
+// the alarm goes on in the packets still arriving and the schedule's window lasts.
+TEST_F(RecorderTest, RecordsEndedWithTheSessionOpenNoneBeforeTheNextSession) {
+  platform::testing::ManualClock clock;
+  env.clock = &clock;
+  env.nowSeconds = [] { return std::int64_t{150}; };
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<CRecorder>()> make;
+    // What would open a record now: the alarm of the next packet, the schedule's next poll;
+    // `opens` when the record is to open (else the poll is over once the thread waits again).
+    std::function<void(CRecorder&, bool opens)> askForARecord;
+  };
+  const Case cases[] = {
+      {"alarm",
+       [this] {
+         auto alarm = std::make_shared<CAlarmRecord>(env);
+         SetRecordBufferReaders({alarm, nullptr, nullptr});
+         return alarm;
+       },
+       [this](CRecorder& recorder, bool) {
+         std::string path = dir.string();
+         static_cast<CAlarmRecord&>(recorder).OpenRecordFile(path, 4);
+       }},
+      {"schedule",
+       [this] {
+         auto sch = std::make_shared<CSchRecord>(env);
+         std::array<ScheduleEntry, 10> entries{};
+         entries[0] = {100, 200, true};
+         sch->SetSchedule(entries, dir.string());
+         SetRecordBufferReaders({nullptr, nullptr, sch});
+         return sch;
+       },
+       [&clock](CRecorder&, bool opens) {
+         ASSERT_TRUE(clock.WaitForWaiters(1));
+         clock.Advance(1000);
+         if (!opens) {
+           ASSERT_TRUE(clock.WaitForWaiters(1));
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::shared_ptr<CRecorder> recorder = c.make();
+    ASSERT_TRUE(recorder->CreateThread(4));
+    Store(0, 10);
+    c.askForARecord(*recorder, true);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return recorder->IsRecording(); }));
+    Store(10, 15);
+    ASSERT_TRUE(recorder->EndRecords());
+    EXPECT_FALSE(recorder->HasOpenFile());
+    const std::string finished = recorder->LastFileName();
+    ExpectFrames(finished, 3, 14);
+
+    c.askForARecord(*recorder, false);
+    EXPECT_FALSE(recorder->HasOpenFile());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+    // The next session's thread records again.
+    ASSERT_TRUE(recorder->ExitThread(10000));
+    ASSERT_TRUE(recorder->CreateThread(4));
+    c.askForARecord(*recorder, true);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return recorder->IsRecording(); }));
+    Store(15, 20);
+    ASSERT_TRUE(recorder->StopRecord());
+    EXPECT_NE(recorder->LastFileName(), finished);
+    EXPECT_TRUE(recorder->ExitThread(10000));
+    SetRecordBufferReaders({});
+  }
+}
+
 // A user or schedule record that ends before its first frame (stopped at once, the streams
 // ending, a disk too full for the first frame) is no recording: its file is removed.
 TEST_F(RecorderTest, AUserOrScheduleRecordEndingWithNoFrameLeavesNoFile) {

@@ -492,6 +492,49 @@ TEST_F(AlarmSoundHooksTest, SoundThreadStillPlayingEndsBeforeTheSoundIsReplaced)
   EXPECT_EQ(app.m_AlarmWav.Block()->wave.samples.size(), 16000u);
 }
 
+// The alarm's start on the window's thread and the kernel thread's reload (mailbox code 4) both
+// load the one sound of the data block and replace its thread and events. Run side by side (the
+// race checker watches this test too), each load and change is whole: every start plays, and
+// once both are done no sound thread is left running.
+TEST_F(AlarmSoundHooksTest, TheAlarmsStartAndTheKernelsReloadLoadTheSoundOneAtATime) {
+  platform::SetAudioOutFactory(
+      [] { return std::make_unique<platform::testing::CaptureAudioOut>(); });
+  const auto own = m_folder.Path() / "own.wav";
+  WriteFile(own, wavtest::SimpleWav(wavtest::Samples(16000)));
+  CAppData& app = *g_lpApp;
+  {
+    const std::lock_guard lock(app.m_SettingINI.m_TextLock);
+    app.m_SettingINI.m_strAlarmWavPath = own.string();
+  }
+  app::SetMediaHooks(m_hooks);
+  ASSERT_EQ(theApp.InitProcessResource(), 1);  // the kernel thread and its mailbox
+
+  constexpr int kRounds = 20;
+  app::AlarmSound sound;
+  std::atomic<int> played{0};
+  std::thread window([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      played += sound.Start() ? 1 : 0;
+    }
+    sound.Stop();
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_TRUE(PostKernelMessage(kKernelReloadAlarmSound, 20000));
+  }
+  window.join();
+  // The mailbox serves in order: once a later code is answered, every reload is done.
+  ASSERT_TRUE(PostKernelMessage(kKernelModifyMainDialogSize, 20000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return app::LoadHandle(app.h_FeedBackMessageTriggerSemaphore)->Count() == 1; }));
+  EXPECT_EQ(played.load(), kRounds);
+  EXPECT_FALSE(app::EngineThreadRunning(app.h_PlayAudioWavThread));
+  ASSERT_NE(app.m_AlarmWav.Block(), nullptr);
+  EXPECT_EQ(app.m_AlarmWav.Block()->wave.samples.size(), 16000u);
+  EXPECT_EQ(app::AbandonedThreadCount(), 0u);
+  theApp.ExitProcessResource();
+  platform::SetAudioOutFactory({});
+}
+
 // A sound device that keeps what it is given in a capture device of the test and can hold the
 // thread that resets it, as a sound driver that does not answer would.
 class HoldingAudioOut final : public platform::IAudioOut {

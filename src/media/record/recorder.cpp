@@ -79,6 +79,11 @@ bool CRecorder::CreateThread(std::uint8_t videoFormat) {
   }
   m_byVideoFormat = videoFormat;
   const std::lock_guard lock(m_threadLock);
+  {
+    // A new session's thread takes records again.
+    const std::lock_guard open(m_openLock);
+    m_bTakesRecords = true;
+  }
   return m_Thread.Start(ThreadName(m_kind),
                         [this](platform::StopToken stop) { return ThreadBody(stop); });
 }
@@ -98,9 +103,15 @@ bool CRecorder::ExitThread(std::uint32_t timeoutMs) {
 }
 
 bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool replacingFull,
-                         int* error) {
+                         int* error, bool startThread) {
   if (error != nullptr) {
     *error = 0;
+  }
+  const std::lock_guard open(m_openLock);
+  if (!m_bTakesRecords) {
+    DebugPrint("OpenRecordFile: %s takes no new record: its records have ended\n",
+               ThreadName(m_kind));
+    return false;
   }
   if (m_bFileOpen.load() && !replacingFull) {
     DebugPrint("OpenRecordFile: the previous record is still open\n");
@@ -132,7 +143,15 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
   m_lastStatus = Vs4Status::kOk;
   m_bHeaderPending = true;
   m_bFileOpen = true;
+  if (startThread) {
+    m_StartEvent.Set();
+  }
   return true;
+}
+
+void CRecorder::TakeNoNewRecords() {
+  const std::lock_guard open(m_openLock);
+  m_bTakesRecords = false;
 }
 
 void CRecorder::TellCreateFailed(std::string_view text, const std::string& folder, int error) {
@@ -175,6 +194,11 @@ bool CRecorder::StopRecord() {
     return true;
   }
   return !m_bFileOpen.load();
+}
+
+bool CRecorder::EndRecords() {
+  TakeNoNewRecords();
+  return StopRecord();
 }
 
 void CRecorder::TakeStoredFrame(const CSystemBuffer& ring) {
@@ -353,12 +377,24 @@ void CRecorder::RemoveEmptyFile() {
   }
 }
 
+std::uint32_t CRecorder::LeaveThread() {
+  if (m_kind == RecordKind::kUser) {
+    return 0;
+  }
+  TakeNoNewRecords();
+  if (m_bFileOpen.load()) {
+    m_StartEvent.Reset();
+    Finish();
+  }
+  return 0;
+}
+
 std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
   bool nextFile = false;  // the last file filled up and the record goes on in the next one
   for (;;) {
     if (!nextFile) {
       if (!WaitForStart(stop)) {
-        return 0;
+        return LeaveThread();
       }
       if (!m_bFileOpen.load()) {
         continue;  // nothing to record into
@@ -389,12 +425,16 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
           m_FreeSem.Release();
           break;
         }
+        if (got == 3) {
+          // The alarm and schedule records end with the streams; none opens after.
+          TakeNoNewRecords();
+        }
         stopAfterPass = true;
         if (!gotFrame) {
           m_state = RecorderState::kStop;
         }
       } else if (!gotFrame) {
-        return 0;
+        return LeaveThread();
       }
       if (m_state.load() != RecorderState::kStop && !CheckDiskFreeSpace(m_strRecordPath, m_env)) {
         if (m_env.showMessage) {
@@ -481,13 +521,12 @@ bool CAlarmRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat) {
     return false;
   }
   int error = 0;
-  if (!OpenFile(path, videoFormat, false, &error)) {
+  if (!OpenFile(path, videoFormat, false, &error, true)) {
     if (error != 0) {
       TellCreateFailed(kAlarmCreateFailedText, path, error);
     }
     return false;
   }
-  m_StartEvent.Set();
   return true;
 }
 
@@ -504,11 +543,7 @@ void CAlarmRecord::AfterFinish(bool /*goesOn*/) {
 }
 
 bool CUserRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat, int* error) {
-  if (!OpenFile(path, videoFormat, false, error)) {
-    return false;
-  }
-  m_StartEvent.Set();
-  return true;
+  return OpenFile(path, videoFormat, false, error, true);
 }
 
 bool CUserRecord::Interrupt() {

@@ -13,7 +13,10 @@
 // finishes records cut short leaves it alone); the user and schedule records go on in their
 // next file within the pass that filled the last one, so no frame falls between the two; a
 // record folder where no file can be created is told once until a record opens again, and the
-// recorders stay ready for the next start.
+// recorders stay ready for the next start; once a session's records have ended (EndRecords, or
+// the alarm and schedule threads' end with the streams) no record opens before the next
+// session's thread starts, so a packet still carrying the alarm while the streams end leaves no
+// file that no thread would finish.
 #pragma once
 
 #include <array>
@@ -95,6 +98,10 @@ class CRecorder : public IRecordBufferReader {
   // within 500 ms. True at once when no file is open. Without a running thread (between two
   // sessions) the file is finished on the caller's thread.
   bool StopRecord();
+  // The session's records end (its teardown, or the program's end): from now until the next
+  // CreateThread no record opens, so a frame still carrying the alarm after this stop opens
+  // nothing; then the open record is finished as StopRecord finishes it. StopRecord's result.
+  bool EndRecords();
   // Asks the recorder to finish its open record and returns at once: for callers on a stream
   // thread, which must not wait for the disk.
   void RequestStop() {
@@ -122,11 +129,21 @@ class CRecorder : public IRecordBufferReader {
   }
 
  protected:
-  // Creates the file for a new record under the kind's name; false when a file is still open
-  // (unless it is the full file the next one replaces) or the file cannot be created, with the
-  // reason in *error (errno; 0 for a file still open).
+  // Creates the file for a new record under the kind's name and, with startThread, tells the
+  // thread to record it; false when the recorder takes no new record (EndRecords, or its thread
+  // left at the end of the streams), when a file is still open (unless it is the full file the
+  // next one replaces) or when the file cannot be created, with the reason in *error (errno; 0
+  // otherwise).
   bool OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool replacingFull = false,
-                int* error = nullptr);
+                int* error = nullptr, bool startThread = false);
+  // No record opens from now until the next CreateThread.
+  void TakeNoNewRecords();
+  // The thread's end (the streams ended, a stop request, a failed wait). An alarm or schedule
+  // record ends with the streams: such a recorder takes no new record from here until its next
+  // thread, and a record opened since the thread last looked is finished here, so that no file
+  // is left open with no thread to finish it. The user recorder keeps its open record for the
+  // session after a re-login. Returns the thread's exit code.
+  std::uint32_t LeaveThread();
   // Tells, once until a record opens again, that no record file could be created in folder.
   void TellCreateFailed(std::string_view text, const std::string& folder, int error);
   virtual bool WaitForStart(const platform::StopToken& stop);
@@ -162,6 +179,10 @@ class CRecorder : public IRecordBufferReader {
   platform::Thread m_Thread;
   // Taken to start the thread and to finish a record on the caller's thread while none runs.
   std::mutex m_threadLock;
+  // Taken by every open of a new record and by TakeNoNewRecords, so that no record opens once
+  // the recorder was told to take none.
+  std::mutex m_openLock;
+  bool m_bTakesRecords = true;   // with m_openLock
   bool m_threadGivenUp = false;  // a thread that did not end in time (it may still run)
   platform::Semaphore m_FreeSem{1, 1};
   platform::Semaphore m_StartSem{0, 1};

@@ -49,7 +49,7 @@ struct MainWindowEngine {
   // false when it cannot start.
   std::function<bool()> connect;
   // The window's end, first: the alarm, user and schedule recorders' records end (up to 500 ms
-  // each).
+  // each), and none opens a new record while the streams end.
   std::function<void()> stopRecorders;
   // The window's end, then: ExitLoginResource and ExitProcessResource stop the session's and the
   // process's engine threads, each within its limit. False when one fails (traced; the second
