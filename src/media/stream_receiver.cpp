@@ -235,11 +235,12 @@ void Receiver::Account(const AssemblyStep& step) {
       if (step.reason == AbandonReason::kSequenceGap && m_s.udp && video)
         DebugPrint("Get_Image_Data_Thread : Sequence Number is wrong \n");
       m_stats.framesAbandoned.fetch_add(1);
-      // The report's loss counts the frames given up on a sequence gap or on a length no slot
-      // holds. Bytes a TCP stream passes over to find its next packet (noise between frames or
-      // a broken packet) are counted with the bad headers: counted here, one per search, they
-      // let the loss outgrow the packets received.
-      if (step.reason == AbandonReason::kSequenceGap || step.reason == AbandonReason::kFrameTooLong)
+      // The report's loss counts the frames given up: on a sequence gap, a length no slot holds,
+      // a broken packet or a lost place in a TCP stream while the frame was under way. Bytes a
+      // TCP stream passes over between frames (noise, the rest of a broken frame) are counted
+      // with the bad headers only: counted here, one per search, they would let the loss
+      // outgrow the packets received.
+      if (step.frameLost)
         m_s.app->m_dwLostPackets.fetch_add(1);
       break;
     case AssemblyEvent::kGateDrop:
