@@ -35,6 +35,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -59,11 +60,12 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
             "\nTransmission Type=" + std::to_string(transmissionType) + "\n");
   }
 
-  static std::string StreamReply(std::uint16_t streamPort) {
+  static std::string StreamReply(std::uint16_t streamPort, int mpeg4Width = 176,
+                                 int mpeg4Height = 144) {
     return "VIDEO-FORMAT=4;USER-LEVEL=30;LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=2;"
-           "BAUD-RATE0=9600;DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;MPEG4-WIDTH=176;"
-           "MPEG4-HEIGHT=144;JPEG-WIDTH=352;JPEG-HEIGHT=288;STREAM-PORT=" +
-           std::to_string(streamPort) + ";";
+           "BAUD-RATE0=9600;DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;MPEG4-WIDTH=" +
+           std::to_string(mpeg4Width) + ";MPEG4-HEIGHT=" + std::to_string(mpeg4Height) +
+           ";JPEG-WIDTH=352;JPEG-HEIGHT=288;STREAM-PORT=" + std::to_string(streamPort) + ";";
   }
 
   // Runs start-up to its end with `step` called every 20 ms from the window's loop until it
@@ -431,6 +433,83 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
   EXPECT_EQ(requests.back().commands.front(), "Jpeg");
   EXPECT_EQ(logins.load(), 3);
   watching = nullptr;
+  shown.reset();
+}
+
+// A TCP stream with every fifth packet cut short (its first half sent): the large key frames
+// never come whole, so the small predicted frames that do come make no picture. After 10 s of
+// the engine's clock without a picture the stream is told as one that forms no frame at all:
+// the receiver gives it up, and the re-login (logging in at once after a session of more than
+// a few seconds) asks for it again, its status texts following "Start to get image!!". The
+// receiver reports sent meanwhile count the frames the cuts broke.
+TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReported) {
+  platform::testing::ManualClock clock(1000000);
+  app::SetClock(&clock);
+  fakes::FakeStreamServer stream;
+  stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+  fakes::StreamFaults faults;
+  faults.cutEvery = 5;
+  stream.SetFaults(faults);
+  fakes::FakeVideoServer web;
+  web.SetStreamReply(StreamReply(stream.Port(), 704, 576));
+  WriteSettings(web.WebPort(), 4, 1);
+  std::unique_ptr<ShownTexts> shown;
+
+  // The clock moves in steps shorter than any receive time-out, each once the receiver has taken
+  // bytes since the step before, the first once it has lost a frame.
+  constexpr std::uint32_t kStepMs = 2000;
+  constexpr std::uint32_t kGiveUpMs = 10001;  // past the 10 s without a picture
+  std::uint32_t moved = 0;
+  std::int64_t bytesAtStep = 0;
+  enum class Phase { kStream, kReLogin, kDone } phase = Phase::kStream;
+  RunProgram([&](CKavelinDlg& window) {
+    if (!shown)
+      shown = std::make_unique<ShownTexts>(window);
+    switch (phase) {
+      case Phase::kStream: {
+        const bool ready = moved == 0 ? g_lpApp->m_dwLostPackets.load() > 0
+                                      : g_lpApp->m_lReceivedBytes.load() > bytesAtStep;
+        if (ready) {
+          const std::uint32_t step = std::min(kStepMs, kGiveUpMs - moved);
+          clock.Advance(step);
+          moved += step;
+          bytesAtStep = g_lpApp->m_lReceivedBytes.load();
+          if (moved == kGiveUpMs)
+            phase = Phase::kReLogin;
+        }
+        break;
+      }
+      case Phase::kReLogin:
+        if (stream.Requests().size() >= 2)
+          phase = Phase::kDone;
+        break;
+      case Phase::kDone:
+        break;
+    }
+    return phase == Phase::kDone;
+  });
+  app::SetClock(nullptr);
+  EXPECT_EQ(phase, Phase::kDone);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Texts(), (std::vector<std::string>{"Start to get image!!", "Start login"}));
+  EXPECT_EQ(m_box->Count(), 0u);
+  EXPECT_EQ(web.RequestsTo("/Login.cgi").size(), 2u);
+  const auto requests = stream.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_FALSE(request.udp);
+    EXPECT_EQ(request.commands.front(), "Mpeg4");
+  }
+  // The reports of the first session (every 5 s of the clock) tell of frames lost.
+  int worstLoss = 0;
+  for (const std::string& datagram : web.Datagrams()) {
+    const std::size_t at = datagram.find("LosePercent: ");
+    if (at != std::string::npos)
+      worstLoss = std::max(worstLoss, std::atoi(datagram.c_str() + at + 13));
+  }
+  EXPECT_GT(worstLoss, 0);
   shown.reset();
 }
 

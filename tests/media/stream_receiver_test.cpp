@@ -626,8 +626,9 @@ TEST_P(TransportTest, NoiseThatNeverBeginsAFrameIsGivenUpAfterTenSeconds) {
 }
 
 // The limit is on the time between two frames, not on the stream's age: frames that come 4 s
-// apart by the clock keep the stream for well over 10 s, over UDP and over TCP. The clock moves
-// once per frame handed, so no assembly (and no receive) ever sees more than one step go by.
+// apart by the clock keep the stream for well over 10 s, over UDP and over TCP, and so do the
+// pictures they make (one per frame here). The clock moves once per frame handed, so no
+// assembly (and no receive) ever sees more than one step go by.
 TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
   const bool udp = GetParam();
   const auto& clip = Mpeg4Frames();
@@ -635,6 +636,7 @@ TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
   server.SetVideoClip(clip);
   server.SetFrameInterval(milliseconds(30));
   ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
+  rig.m_setup.picturesShown = [&rig] { return rig.m_stats.framesHanded.load(); };
   rig.Start();
   constexpr std::uint32_t kSteps = 15;  // 60 s of the clock
   ASSERT_LT(kSteps, clip.size());
@@ -648,6 +650,38 @@ TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
   const auto all = rig.WaitForFrame(clip.back().frame);
   EXPECT_EQ(Indexes(all, clip), AsInts(AllBut(clip.size(), {})));
   EXPECT_EQ(rig.m_lost.load(), 0);
+  EXPECT_EQ(rig.m_switched.load(), 0);
+}
+
+// Frames that keep completing while the session shows no picture (a key frame never whole on a
+// damaged stream, pictures the decoder refuses) end the stream after 10 s of the clock as frames
+// that never complete do, over TCP and over UDP; neither switches the setting to TCP, since
+// frames do come.
+TEST_P(TransportTest, VideoThatShowsNoPictureIsGivenUpAfterTenSeconds) {
+  const bool udp = GetParam();
+  fakes::FakeStreamServer server;
+  server.SetVideoClip(Mpeg4Frames());
+  server.SetLoops(200);
+  server.SetFrameInterval(milliseconds(30));
+  ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
+  rig.m_setup.picturesShown = [] { return 7u; };  // a count that never moves
+  rig.Start();
+  // Each step of the clock follows another frame handed and is shorter than any time-out.
+  std::uint32_t handed = 0;
+  for (int step = 0; step < 4; ++step) {
+    handed = rig.WaitHanded(handed);
+    ASSERT_GT(handed, 0u);
+    EXPECT_EQ(rig.m_lost.load(), 0);
+    rig.m_clock.Advance(2500);
+    handed = rig.m_stats.framesHanded.load();
+  }
+  // At 10 s exactly the stream still stands; past them it is given up.
+  ASSERT_GT(rig.WaitHanded(rig.WaitHanded(handed)), handed + 1);
+  EXPECT_EQ(rig.m_lost.load(), 0);
+  rig.m_clock.Advance(1);
+  EXPECT_TRUE(rig.WaitLost(milliseconds(25000)));
+  EXPECT_TRUE(rig.m_thread.Join(20000));
+  EXPECT_EQ(rig.m_lost.load(), 1);
   EXPECT_EQ(rig.m_switched.load(), 0);
 }
 
