@@ -121,6 +121,8 @@ class CKavelinDlg : public ui::UiDialog {
   // WM_PICTURETOOLARGE: the session ends as the Close button ends it; start-up says why and
   // opens the login window again.
   void OnPictureTooLarge(platform::WParam width, platform::LParam height);
+  // WM_PICTURESIZEDIFFERS: the same, for pictures of another size than the announced one.
+  void OnPictureSizeDiffers(platform::WParam size, platform::LParam announced);
   void OnAbout();
 
   // Commands by control id, as the buttons send them. While a long wait runs (DISCONNECT,
