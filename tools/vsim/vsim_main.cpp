@@ -5,7 +5,7 @@
 //
 //   vsim [--jpeg] [--clip FILE --width W --height H] [--level N] [--interval MS] [--seconds N]
 //        [--off-row-config] [--verbose] [--reports] [--clock-step SECONDS@AFTER]...
-//        [--alarm AFTER+SECONDS]...
+//        [--alarm AFTER+SECONDS]... [--cut-every N]
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // Logins (and the LAN search's set-IP and reset) are checked against the accounts it serves:
@@ -22,7 +22,8 @@
 // (earlier for a negative number), as a time server or summer time sets a device's clock.
 // --alarm raises an alarm (status word A) in each stream from AFTER seconds into it for SECONDS
 // seconds. Both may be given more than once; the seconds count the stream's frames at its
-// interval.
+// interval. --cut-every N cuts every Nth packet of each stream short (its first half is sent),
+// over TCP and UDP, as a damaging link does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,7 @@ struct Options {
     long seconds = 0;
   };
   std::vector<Alarm> alarms;
+  long cutEvery = 0;
 };
 
 struct Clip {
@@ -118,6 +120,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!ParsePair(argv[++i], '@', true, step.seconds, step.after))
         return false;
       o.clockSteps.push_back(step);
+    } else if (arg == "--cut-every" && hasValue) {
+      o.cutEvery = std::atol(argv[++i]);
+      if (o.cutEvery < 1 || o.cutEvery > 1000000)
+        return false;
     } else if (arg == "--alarm" && hasValue) {
       Options::Alarm alarm;
       if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
         stderr,
         "usage: vsim [--jpeg] [--clip FILE --width W --height H] [--level N] "
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
-        "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...\n",
+        "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--cut-every N]\n",
         kMaxSeconds);
     return 2;
   }
@@ -187,6 +193,9 @@ int main(int argc, char** argv) {
   for (const Options::Alarm& alarm : o.alarms)
     alarms.push_back({frameAt(alarm.after), frameAt(alarm.after + alarm.seconds)});
   stream.SetAlarmSpans(alarms);
+  fakes::StreamFaults faults;
+  faults.cutEvery = static_cast<std::uint32_t>(o.cutEvery);
+  stream.SetFaults(faults);
 
   fakes::FakeVideoServer web(life);
   // The records and the stream reply agree with what is served: the clips' sizes, the address
