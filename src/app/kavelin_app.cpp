@@ -191,13 +191,16 @@ bool RefusePicture(std::uint16_t width, std::uint16_t height) {
 
 std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
                                    std::uint16_t announcedWidth, std::uint16_t announcedHeight) {
-  const std::string sent = "The video server sends a picture of " + std::to_string(width) + " x " +
-                           std::to_string(height);
-  const std::string announced = announcedWidth == 0 && announcedHeight == 0
-                                    ? " without announcing its size"
-                                    : " instead of the " + std::to_string(announcedWidth) + " x " +
-                                          std::to_string(announcedHeight) + " it announced";
-  return sent + announced + ", which this program cannot show.";
+  // Each size is kept on one line of the box (no-break spaces around its "x").
+  const auto size = [](std::uint16_t w, std::uint16_t h) {
+    return std::to_string(w) + "\u00A0x\u00A0" + std::to_string(h);
+  };
+  const std::string announced =
+      announcedWidth == 0 && announcedHeight == 0
+          ? " without announcing its size"
+          : " instead of the " + size(announcedWidth, announcedHeight) + " it announced";
+  return "The video server sends a picture of " + size(width, height) + announced +
+         ", which this program cannot show.";
 }
 
 bool RefusePictureOfAnotherSize(std::uint16_t width, std::uint16_t height,

@@ -676,7 +676,7 @@ TEST_F(OtherSizeTest, Jpeg800x600AnnouncedAs352x288EndsTheSessionWithItsMessage)
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
   ExpectTheSessionEnds(stream, 0, StreamReply(stream.Port()),
-                       "800 x 600 instead of the 352 x 288 it announced");
+                       "800\u00A0x\u00A0600 instead of the 352\u00A0x\u00A0288 it announced");
 }
 
 // MPEG-4 pictures of 704 x 576 announced as 352 x 288.
@@ -686,7 +686,7 @@ TEST_F(OtherSizeTest, Mpeg4704x576AnnouncedAs352x288EndsTheSessionWithItsMessage
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
   ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), 352, 288),
-                       "704 x 576 instead of the 352 x 288 it announced");
+                       "704\u00A0x\u00A0576 instead of the 352\u00A0x\u00A0288 it announced");
 }
 
 // MPEG-4 pictures of 712 x 568 (their key frames' layer says so) announced as 704 x 576.
@@ -704,7 +704,7 @@ TEST_F(OtherSizeTest, Mpeg4712x568AnnouncedAs704x576EndsTheSessionWithItsMessage
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
   ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), 704, 576),
-                       "712 x 568 instead of the 704 x 576 it announced");
+                       "712\u00A0x\u00A0568 instead of the 704\u00A0x\u00A0576 it announced");
 }
 
 // The MPEG-4 clip at 176 x 144 and every picture of it, decoded in order.
