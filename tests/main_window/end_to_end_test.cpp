@@ -479,6 +479,13 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
   stream.SetFaults(faults);
   fakes::FakeVideoServer web;
   web.SetStreamReply(StreamReply(stream.Port(), 704, 576));
+  std::mutex lock;
+  std::vector<std::uint32_t> loginTicks;  // on the engine's clock
+  web.SetLoginCheck([&](const std::string&, const std::string&) {
+    const std::lock_guard guard(lock);
+    loginTicks.push_back(clock.Ticks());
+    return true;
+  });
   WriteSettings(web.WebPort(), 4, 1);
   std::unique_ptr<ShownTexts> shown;
 
@@ -521,6 +528,13 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
   EXPECT_EQ(shown->Texts(), (std::vector<std::string>{"Start to get image!!", "Start login"}));
   EXPECT_EQ(m_box->Count(), 0u);
   EXPECT_EQ(web.RequestsTo("/Login.cgi").size(), 2u);
+  {
+    // Such a stream gets a login every 10 s of the clock at the most (a storm would be more than
+    // 5 in 30 s).
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(loginTicks.size(), 2u);
+    EXPECT_GT(loginTicks[1] - loginTicks[0], 10000u);  // the receivers' limit without a picture
+  }
   const auto requests = stream.Requests();
   ASSERT_GE(requests.size(), 2u);
   for (const auto& request : requests) {
