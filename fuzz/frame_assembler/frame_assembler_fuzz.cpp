@@ -6,7 +6,9 @@
 // assembler starts, as after a re-login.
 //
 // Every completed frame must lie within the slot and, when it is long enough to hold one, begin
-// with a frame header; no step may take more bytes than its packet carried.
+// with a frame header; no step may take more bytes than its packet carried; a frame is lost
+// exactly when one given up was under way (or its header gave a length no slot holds), never
+// for bytes passed over between frames.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -57,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto assembler = std::make_unique<FrameAssembler>(setup, header);
   assembler->BeginSlot(slot);
   std::size_t at = 1;
+  bool underWay = false;  // a frame's first packet was taken, and the frame neither ended
   while (at + 2 <= size) {
     const std::size_t declared = data[at] | data[at + 1] << 8;
     at += 2;
@@ -74,6 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (step.bytesTaken > length)
       std::abort();
+    if (step.frameLost != (step.event == AssemblyEvent::kAbandoned &&
+                           (underWay || step.reason == AbandonReason::kFrameTooLong))) {
+      std::abort();
+    }
+    if (step.event == AssemblyEvent::kTaken)
+      underWay = true;
+    else if (step.event != AssemblyEvent::kBadHeader)
+      underWay = false;
     switch (step.event) {
       case AssemblyEvent::kFrame:
         if (step.frameLength != assembler->FrameLength())

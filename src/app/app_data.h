@@ -378,6 +378,10 @@ class CAppData {
   std::atomic<std::uint32_t> m_bPictureRefused{0};
   std::atomic<std::uint16_t> m_wRefusedWidth{0};
   std::atomic<std::uint16_t> m_wRefusedHeight{0};
+  // Set when the pictures were of another size than the reply announced (this size).
+  std::atomic<bool> m_refusedForAnotherSize{false};
+  std::atomic<std::uint16_t> m_announcedWidth{0};
+  std::atomic<std::uint16_t> m_announcedHeight{0};
 
   // 29.-32.
   std::uint16_t m_wLanguageId = 1033;

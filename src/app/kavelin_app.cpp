@@ -112,8 +112,11 @@ bool RunLoginWindow(CAppData& app) {
 
 // Says why a session ended for its picture, once, and makes the next session start afresh.
 void EndRefusedSession(CAppData& app) {
-  platform::ShowMessageBox(PictureTooLargeText(app.m_wRefusedWidth, app.m_wRefusedHeight), {},
-                           platform::MB_OK | platform::MB_ICONERROR);
+  const std::string text = app.m_refusedForAnotherSize.exchange(false)
+                               ? PictureSizeDiffersText(app.m_wRefusedWidth, app.m_wRefusedHeight,
+                                                        app.m_announcedWidth, app.m_announcedHeight)
+                               : PictureTooLargeText(app.m_wRefusedWidth, app.m_wRefusedHeight);
+  platform::ShowMessageBox(text, {}, platform::MB_OK | platform::MB_ICONERROR);
   app.m_bPictureRefused = 0;
 }
 
@@ -182,6 +185,31 @@ bool RefusePicture(std::uint16_t width, std::uint16_t height) {
   }
   g_lpApp->m_wRefusedWidth = width;
   g_lpApp->m_wRefusedHeight = height;
+  return true;
+}
+
+std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
+                                   std::uint16_t announcedWidth, std::uint16_t announcedHeight) {
+  // Each size is kept on one line of the box (no-break spaces around its "x").
+  const auto size = [](std::uint16_t w, std::uint16_t h) {
+    return std::to_string(w) + "\u00A0x\u00A0" + std::to_string(h);
+  };
+  const std::string announced =
+      announcedWidth == 0 && announcedHeight == 0
+          ? " without announcing its size"
+          : " instead of the " + size(announcedWidth, announcedHeight) + " it announced";
+  return "The video server sends a picture of " + size(width, height) + announced +
+         ", which this program cannot show.";
+}
+
+bool RefusePictureOfAnotherSize(std::uint16_t width, std::uint16_t height,
+                                std::uint16_t announcedWidth, std::uint16_t announcedHeight) {
+  if (!RefusePicture(width, height)) {
+    return false;
+  }
+  g_lpApp->m_announcedWidth = announcedWidth;
+  g_lpApp->m_announcedHeight = announcedHeight;
+  g_lpApp->m_refusedForAnotherSize = true;
   return true;
 }
 

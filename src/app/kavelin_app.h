@@ -44,7 +44,7 @@ constexpr std::uint16_t TimerResolution(std::uint32_t minPeriod, std::uint32_t m
 // decoded into a slot of the decoded-image ring: one whose 24-bit picture is larger than the
 // slot is refused the same way. A JPEG size of 0 is an unknown one, which the window's layout
 // makes 320 x 240 (ClassifyStreamSize); a JPEG picture of another size than the session's is
-// dropped.
+// dropped (and told once such pictures keep coming, WM_PICTURESIZEDIFFERS).
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height);
 
 // True for the "AvSwitch Option" values that ask for the video stream: 1 (video) and 3 (video
@@ -83,6 +83,27 @@ inline constexpr std::uint32_t WM_AVSWITCHREFUSED = platform::WM_USER + 0x1D;  /
 
 // The size of the stream the session's video format decodes, as the last stream reply gave it.
 void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height);
+
+// Posted to the main window when the stream's pictures keep coming at another size than the
+// login reply announced, which the decoders drop: wParam the pictures' size, lParam the
+// announced one (0 x 0: none), each PackPictureSize'd. The window ends the session as for
+// WM_PICTURETOOLARGE (RefusePictureOfAnotherSize).
+inline constexpr std::uint32_t WM_PICTURESIZEDIFFERS = platform::WM_USER + 0x1E;  // 0x41E
+constexpr platform::WParam PackPictureSize(std::uint16_t width, std::uint16_t height) {
+  return platform::WParam{width} << 16 | height;
+}
+constexpr std::uint16_t PackedWidth(platform::WParam packed) {
+  return static_cast<std::uint16_t>(packed >> 16);
+}
+constexpr std::uint16_t PackedHeight(platform::WParam packed) {
+  return static_cast<std::uint16_t>(packed);
+}
+// The message start-up shows for such pictures.
+std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
+                                   std::uint16_t announcedWidth, std::uint16_t announcedHeight);
+// RefusePicture for pictures of another size than the announced one.
+bool RefusePictureOfAnotherSize(std::uint16_t width, std::uint16_t height,
+                                std::uint16_t announcedWidth, std::uint16_t announcedHeight);
 
 class CKavelinApp {
  public:

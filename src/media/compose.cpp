@@ -14,6 +14,7 @@
 #include "codec/jpeg_frame/jpeg_frame.h"
 #include "media/audio/wave_out_player.h"
 #include "media/frame_info_block.h"
+#include "media/picture_size_watch.h"
 #include "media/stamp_interval.h"
 #include "media/stream_receiver.h"
 
@@ -202,6 +203,7 @@ class Composer {
     const std::uint16_t height = m_app.m_wFrameHeight.load();
     bool decoded = false;
     std::uint32_t kind = kKindJpeg;
+    PictureSize own;  // the picture's own size where its headers give it (0 x 0: not known)
     if (m_s.mpeg4) {
       if ((!m_haveFirstPicture && vopType != kScanVopI) || vopType == kScanVopB) {
         m_h.JPEGImageBufferSemaphore->Release(1);
@@ -213,16 +215,19 @@ class Composer {
           std::size_t{width} * height * 3 <= kDecodedImageBytes &&
           DecodeElementary(frame, length, std::span<std::uint8_t>(picture, kDecodedImageBytes));
       kind = vopType;
+      own = scanned;
     } else {
       // A picture whose own header gives a size no ring slot holds is refused and told, as an
       // MPEG-4 picture too large is: the session's size fitted, but no picture of this stream
       // will ever show. Only a picture of the session's own size is decoded; one of another
-      // size that fits is dropped like any other picture that does not decode.
+      // size that fits is dropped, and watched.
       if (length > kJpegPictureOffset) {
-        const auto own = ReadJpegFrameSize(
+        const auto header = ReadJpegFrameSize(
             std::span<const std::uint8_t>(frame + kJpegPictureOffset, length - kJpegPictureOffset));
-        if (own && !StreamSizeFits(0, own->width, own->height))
-          return Refuse({own->width, own->height});
+        if (header && !StreamSizeFits(0, header->width, header->height))
+          return Refuse({header->width, header->height});
+        if (header)
+          own = {header->width, header->height};
       }
       decoded = length > kJpegPictureOffset && StreamSizeFits(0, width, height) &&
                 DecodeJpegFrame(frame + kJpegPictureOffset,
@@ -232,9 +237,12 @@ class Composer {
     if (!decoded) {
       DebugPrint("Compose_Image_Data_Thread : Decode error \n");
       m_stats.decodeErrors.fetch_add(1);
+      if (own.width != 0 && (own.width != width || own.height != height))
+        WatchOtherSize(own);
       m_h.JPEGImageBufferSemaphore->Release(1);
       return Pass::kDropped;
     }
+    m_sizeWatch.PictureDecoded();
     File(frame, length, pts, kind, {}, false);
     info.wInterval = m_haveFirstPicture ? PictureInterval(m_previousPts, pts, m_intervalCarry)
                                         : kNoPreviousPicture;
@@ -258,6 +266,21 @@ class Composer {
     }
     m_h.JPEGImageBufferSemaphore->Release(1);
     return Pass::kDropped;
+  }
+
+  // A picture of another size than the session's, dropped: told once when such pictures keep
+  // coming (OtherSizeWatch), with the size the login reply announced for the session's format.
+  void WatchOtherSize(PictureSize size) {
+    if (m_sizeWatch.OtherSize(m_clock.Ticks()) && m_s.pictureSizeDiffers) {
+      const auto side = [](std::uint32_t v) {
+        return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF));
+      };
+      m_s.pictureSizeDiffers(
+          side(size.width), side(size.height),
+          m_s.mpeg4 ? m_app.m_wStreamMpeg4Width.load() : m_app.m_wStreamJpegWidth.load(),
+          m_s.mpeg4 ? m_app.m_wStreamMpeg4Height.load() : m_app.m_wStreamJpegHeight.load());
+    }
+    m_stats.otherSize.fetch_add(1);  // after the telling: a count seen is a picture told of
   }
 
   // The decoder is given the elementary stream: behind the 32-byte frame header, or behind the
@@ -286,6 +309,7 @@ class Composer {
   std::uint32_t m_previousPts = 0;
   std::uint32_t m_intervalCarry = 0;  // stamp ticks the intervals so far left over
   bool m_toldTooLarge = false;
+  OtherSizeWatch m_sizeWatch;
 };
 
 }  // namespace
@@ -341,6 +365,13 @@ ComposeSetup ComposeSetupFromApp(bool mpeg4) {
   s.pictureTooLarge = [](std::uint16_t width, std::uint16_t height) {
     if (g_lpApp)
       platform::PostMessage(g_lpApp->m_hWndMainDialog.load(), WM_PICTURETOOLARGE, width, height);
+  };
+  s.pictureSizeDiffers = [](std::uint16_t width, std::uint16_t height, std::uint16_t announcedWidth,
+                            std::uint16_t announcedHeight) {
+    if (g_lpApp)
+      platform::PostMessage(
+          g_lpApp->m_hWndMainDialog.load(), WM_PICTURESIZEDIFFERS, PackPictureSize(width, height),
+          static_cast<platform::LParam>(PackPictureSize(announcedWidth, announcedHeight)));
   };
   return s;
 }

@@ -3,7 +3,8 @@
 // layer, audio through the player's ADPCM decoder), files a copy in the pre-record ring and
 // places the result in the decoded-image or audio-play ring with its timing. The MPEG-4 form
 // decodes nothing before its first I-VOP and never a B-VOP. A picture larger than the client can
-// show (its VOL or its JPEG frame header says so) is dropped, and told once.
+// show (its VOL or its JPEG frame header says so) is dropped, and told once; so are pictures of
+// another size than the session's, told once they keep coming (media/picture_size_watch.h).
 #pragma once
 
 #include <array>
@@ -56,6 +57,7 @@ struct ComposeStats {
   std::atomic<std::uint32_t> decodeErrors{0};  // refused by a decoder
   std::atomic<std::uint32_t> refusedAudio{0};  // longer than a play block
   std::atomic<std::uint32_t> tooLarge{0};      // pictures larger than the decoder or a slot takes
+  std::atomic<std::uint32_t> otherSize{0};     // of another size than the session's (decode errors)
 };
 
 struct ComposeSetup {
@@ -74,9 +76,15 @@ struct ComposeSetup {
       nullptr;  // the local time filed with each frame; the real clock when null
   // Told once, with its width and height, of the first picture larger than the client can take
   // (an MPEG-4 VOL beyond the decoder's limit, a JPEG frame header beyond a decoded-image slot;
-  // the program posts WM_PICTURETOOLARGE to the main window); such pictures are dropped. A JPEG
-  // picture of another size than the session's that fits a slot is dropped and not told.
+  // the program posts WM_PICTURETOOLARGE to the main window); such pictures are dropped.
   std::function<void(std::uint16_t width, std::uint16_t height)> pictureTooLarge;
+  // Told once, with the pictures' size and the size the login reply announced for the session's
+  // format (0 x 0: none), when pictures of another size than the session's keep coming and none
+  // of its size is decoded (OtherSizeWatch); the program posts WM_PICTURESIZEDIFFERS to the main
+  // window. Such pictures are dropped, a single one of them without a word.
+  std::function<void(std::uint16_t width, std::uint16_t height, std::uint16_t announcedWidth,
+                     std::uint16_t announcedHeight)>
+      pictureSizeDiffers;
   // Called when a frame has arrived, before the thread takes it from its receive ring. Tests
   // hold the thread here, as a stalled or starved process would hold it, across a teardown.
   std::function<void()> frameArrived;

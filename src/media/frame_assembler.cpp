@@ -129,6 +129,7 @@ AssemblyStep FrameAssembler::Next(std::span<const std::uint8_t> payload, Assembl
 }
 
 AssemblyStep FrameAssembler::Abandon(AssemblyStep step, AbandonReason reason, bool loseKey) {
+  step.frameLost = m_inFrame || reason == AbandonReason::kFrameTooLong;
   Restart();
   step.event = AssemblyEvent::kAbandoned;
   step.reason = reason;

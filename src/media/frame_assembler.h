@@ -54,6 +54,9 @@ struct AssemblyStep {
   bool keyLost = false;           // the gate waits for a key frame again
   std::uint32_t frameLength = 0;  // the length the frame's header gave (kFrame, kFrameTooLong)
   AlarmEdges alarm;               // the alarm edges of this packet's header
+  // kAbandoned: a frame was lost: one had begun (its first packet taken) or its header gave a
+  // length no slot holds. Bytes passed over between frames lose none.
+  bool frameLost = false;
 };
 
 struct FrameAssemblerSetup {
@@ -87,7 +90,7 @@ class FrameAssembler {
   AssemblyStep Add(std::span<std::uint8_t> buffer, std::size_t length);
 
   // TCP: the byte stream lost its place (the reader passes over bytes to the next packet): the
-  // frame in progress, if any, is given up.
+  // frame in progress, if any, is given up (and lost).
   AssemblyStep Interrupt();
 
   // The length of the frame completed by the last kFrame.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_data.h"
+#include "app/app_seams.h"
 #include "net/blocking_socket.h"
 
 namespace {
@@ -127,6 +128,9 @@ ReceiverReportSetup ReceiverReportSetupFromApp() {
   s.app = &app;
   s.requestSent = app.StreamRequestSentEvent;
   s.stop = app.RTCPStopEvent;
+  // The period runs on the application's clock, as the receivers' time-outs and the painter's
+  // rates do.
+  s.clock = &app::Clock();
   return s;
 }
 

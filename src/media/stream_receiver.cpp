@@ -77,6 +77,7 @@ class Receiver {
   Step ReadTcpPacket();
   Step ReadUdpPacket();
   Step Assemble(std::uint8_t* slot, std::uint32_t& length);
+  bool GivesUpWithoutPictures(std::uint32_t frameStart);
   void Account(const AssemblyStep& step);
 
   const ReceiverSetup& m_s;
@@ -92,6 +93,9 @@ class Receiver {
   std::array<std::uint8_t, kReceivePacketBytes + FrameAssembler::kSwapSpare> m_packet{};
   std::size_t m_packetBytes = 0;
   TcpPacketReader m_tcp;
+  // The session's picture count last seen, and when it last moved (or the stream began).
+  std::uint32_t m_picturesShown = 0;
+  std::uint32_t m_pictureTick = 0;
 };
 
 // The time-out is measured on the receiver's clock, in slices short enough for a stop or a
@@ -235,11 +239,12 @@ void Receiver::Account(const AssemblyStep& step) {
       if (step.reason == AbandonReason::kSequenceGap && m_s.udp && video)
         DebugPrint("Get_Image_Data_Thread : Sequence Number is wrong \n");
       m_stats.framesAbandoned.fetch_add(1);
-      // The report's loss counts the frames given up on a sequence gap or on a length no slot
-      // holds. Bytes a TCP stream passes over to find its next packet (noise between frames or
-      // a broken packet) are counted with the bad headers: counted here, one per search, they
-      // let the loss outgrow the packets received.
-      if (step.reason == AbandonReason::kSequenceGap || step.reason == AbandonReason::kFrameTooLong)
+      // The report's loss counts the frames given up: on a sequence gap, a length no slot holds,
+      // a broken packet or a lost place in a TCP stream while the frame was under way. Bytes a
+      // TCP stream passes over between frames (noise, the rest of a broken frame) are counted
+      // with the bad headers only: counted here, one per search, they would let the loss
+      // outgrow the packets received.
+      if (step.frameLost)
         m_s.app->m_dwLostPackets.fetch_add(1);
       break;
     case AssemblyEvent::kGateDrop:
@@ -251,6 +256,36 @@ void Receiver::Account(const AssemblyStep& step) {
   }
   if (step.keyLost)
     DebugPrint("@@@ Get_Image_Data_Thread : Lose I @@@ \n");
+}
+
+// True when the video stream is to be given up: no frame completed for kNoFrameLimitMs since
+// frameStart (over UDP the setting then becomes TCP), or frames complete but the session has
+// shown no picture for as long (a key frame never whole on a damaged stream, pictures the
+// decoder refuses): such a stream is told as one of no frame, through the re-login.
+bool Receiver::GivesUpWithoutPictures(std::uint32_t frameStart) {
+  const std::uint32_t now = m_clock.Ticks();
+  if (m_s.picturesShown) {
+    const std::uint32_t shown = m_s.picturesShown();
+    if (shown != m_picturesShown) {
+      m_picturesShown = shown;
+      m_pictureTick = now;
+    }
+  }
+  if (platform::TickElapsed(frameStart, now) > kNoFrameLimitMs) {
+    if (m_s.udp) {
+      if (m_s.switchToTcp)
+        m_s.switchToTcp();
+      DebugPrint("Get_Image_Data_Thread : UDP get image too long. \n");
+    } else {
+      DebugPrint("Get_Image_Data_Thread : TCP get image too long. \n");
+    }
+    return true;
+  }
+  if (m_s.picturesShown && platform::TickElapsed(m_pictureTick, now) > kNoFrameLimitMs) {
+    DebugPrint("Get_Image_Data_Thread : no picture shown too long. \n");
+    return true;
+  }
+  return false;
 }
 
 // Fills the slot with the next frame. A fault abandons the frame in progress only; the next one
@@ -266,17 +301,8 @@ Step Receiver::Assemble(std::uint8_t* slot, std::uint32_t& length) {
     // frame, so it is looked at before every packet, whatever the last one did: datagrams the
     // header check refuses begin no frame and abandon none, and would otherwise hold the
     // stream for good.
-    if (m_s.kind == StreamKind::kVideo &&
-        platform::TickElapsed(frameStart, m_clock.Ticks()) > kNoFrameLimitMs) {
-      if (m_s.udp) {
-        if (m_s.switchToTcp)
-          m_s.switchToTcp();
-        DebugPrint("Get_Image_Data_Thread : UDP get image too long. \n");
-      } else {
-        DebugPrint("Get_Image_Data_Thread : TCP get image too long. \n");
-      }
+    if (m_s.kind == StreamKind::kVideo && GivesUpWithoutPictures(frameStart))
       return Step::kLost;
-    }
     const Step read = m_s.udp ? ReadUdpPacket() : ReadTcpPacket();
     if (read == Step::kRestart) {
       Account(m_assembler.Interrupt());
@@ -339,6 +365,9 @@ std::uint32_t Receiver::Run() {
   }
   if (m_s.requestSent)
     m_s.requestSent->Set();
+  m_pictureTick = m_clock.Ticks();
+  if (m_s.picturesShown)
+    m_picturesShown = m_s.picturesShown();
 
   while (true) {
     if (ResetRequested())
@@ -432,6 +461,8 @@ ReceiverSetup ReceiverSetupFromApp(StreamKind kind, bool udp) {
     if (g_lpApp)
       g_lpApp->m_SettingINI.m_byTransmissionType = 1;
   };
+  if (video)
+    s.picturesShown = [] { return g_lpApp ? g_lpApp->m_dwDisplayedFrames.load() : 0u; };
   // The stream's start tick is the painter's too: both measure on the application's clock.
   s.clock = &app::Clock();
   return s;

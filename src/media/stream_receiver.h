@@ -30,7 +30,9 @@ inline constexpr std::uint32_t kFreeSlotWaitMs = 7000;
 inline constexpr std::uint32_t kTcpReceiveSeconds = 7;
 inline constexpr std::uint32_t kUdpReceiveSeconds = 5;
 // A video receiver that has not completed a frame for this long gives the stream up (over UDP
-// it switches the setting to TCP first); the re-login starts a new one.
+// it switches the setting to TCP first); the re-login starts a new one. So does one whose
+// frames complete while the session shows no picture for this long (ReceiverSetup's
+// picturesShown): frames the decoder never takes are no better than none.
 inline constexpr std::uint32_t kNoFrameLimitMs = 10000;
 inline constexpr std::uint32_t kUdpNoFrameSwitchMs = kNoFrameLimitMs;
 
@@ -76,6 +78,10 @@ struct ReceiverSetup {
   std::function<void()> reportLost;
   // UDP video that completes no frame for 10 s: the transmission type becomes TCP (in memory).
   std::function<void()> switchToTcp;
+  // The count of pictures the session has shown; when given, video whose count stands still
+  // for kNoFrameLimitMs is given up (over UDP too, but without the switch to TCP when frames
+  // do complete).
+  std::function<std::uint32_t()> picturesShown;
   platform::IClock* clock = nullptr;  // the real clock when null
   // Local UDP port for a try (0, 1, 2); 50,000 + tick count mod 10,000 when empty.
   std::function<std::uint16_t(int attempt)> localPort;

@@ -83,7 +83,7 @@ class FakeStreamServer::Sender {
       packet[2] = static_cast<std::uint8_t>(1461 & 0xFF);
       packet[3] = static_cast<std::uint8_t>(1461 >> 8);
     }
-    if (f.truncated.count(n) != 0)
+    if (f.truncated.count(n) != 0 || (f.cutEvery != 0 && (n + 1) % f.cutEvery == 0))
       packet.resize(packet.size() / 2);
     if (f.runt.count(n) != 0)
       packet.resize(std::min<std::size_t>(packet.size(), 8));

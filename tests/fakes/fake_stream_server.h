@@ -29,6 +29,9 @@ struct StreamFaults {
   std::set<std::uint32_t> oversize;   // total length field 1,461 (past a packet's limit)
   std::set<std::uint32_t> truncated;  // only its first half is sent
   std::set<std::uint32_t> runt;       // only its first 8 bytes are sent (a runt datagram on UDP)
+  // Every cutEvery-th packet of a stream (its cutEvery-th, twice that, ...) is cut short as a
+  // truncated one is (0: none).
+  std::uint32_t cutEvery = 0;
   // Every frame of more than one packet loses its last packet: bytes keep coming, and no frame
   // ever completes.
   bool neverComplete = false;

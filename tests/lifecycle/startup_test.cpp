@@ -235,6 +235,17 @@ TEST_F(StartupTest, StreamItCannotShowGivesItsMessageAndOpensTheLoginWindowAgain
   }
 }
 
+// The message for pictures of another size than the reply announced names both sizes, each
+// kept on one line of the box; a reply without a size is told as such.
+TEST(PictureSizeDiffersTextTest, NamesBothSizesEachOnOneLine) {
+  EXPECT_EQ(PictureSizeDiffersText(712, 568, 704, 576),
+            "The video server sends a picture of 712\u00A0x\u00A0568 instead of the "
+            "704\u00A0x\u00A0576 it announced, which this program cannot show.");
+  EXPECT_EQ(PictureSizeDiffersText(352, 288, 0, 0),
+            "The video server sends a picture of 352\u00A0x\u00A0288 without announcing its size, "
+            "which this program cannot show.");
+}
+
 // Sizes that still open the main window without a message: a JPEG reply without its size fields
 // (the layout shows it as 320 x 240), and any size at all in an audio-only session ("AvSwitch
 // Option" 2), which shows no picture.

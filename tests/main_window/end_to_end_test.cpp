@@ -15,13 +15,16 @@
 #include "codec/jpeg_frame/jpeg_frame.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
+#include "fakes/mpeg4_vol.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
 #include "headless_login_window.h"
 #include "main_window_fixture.h"
 #include "media/alarm_db/alarm_database.h"
+#include "media/compose.h"
 #include "media/frame_info_block.h"
 #include "media/media_hooks.h"
+#include "media/picture_size_watch.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
 #include "media/recording_hooks.h"
@@ -36,6 +39,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -77,6 +81,20 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
            "STREAM-PORT=" + std::to_string(streamPort) + ";";
   }
 
+  // The program's compose threads, counting what they do into `stats` (which must outlive the
+  // program's run).
+  static void CountComposeInto(ComposeStats& stats) {
+    app::MediaEngineHooks hooks = app::MediaHooks();
+    for (const bool mpeg4 : {false, true}) {
+      (mpeg4 ? hooks.mpeg4Compose : hooks.jpegCompose) = [mpeg4, &stats]() -> app::ThreadBody {
+        auto setup = std::make_shared<ComposeSetup>(ComposeSetupFromApp(mpeg4));
+        setup->stats = &stats;
+        return [setup](platform::StopToken stop) { return RunCompose(*setup, stop); };
+      };
+    }
+    app::SetMediaHooks(hooks);
+  }
+
   // Runs start-up to its end with `step` called every 20 ms from the window's loop until it
   // returns true; the window is then closed through the life-time-over message. A step that
   // never finishes closes the window after the time limit.
@@ -112,15 +130,23 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
   // once, and the login window again, where the next login is refused, so the program ends there.
   void ExpectTheSessionEndsForItsPicture(fakes::FakeStreamServer& stream, int decodeType,
                                          const std::string& size) {
+    ExpectTheSessionEndsWithTheMessage(
+        stream, decodeType, StreamReply(stream.Port()),
+        "The video server sends a picture of " + size + ", which this program cannot show.",
+        [](CKavelinDlg&) { return false; });
+  }
+  // The same with the reply given and the message said, `step` called as RunProgram calls it.
+  void ExpectTheSessionEndsWithTheMessage(fakes::FakeStreamServer& stream, int decodeType,
+                                          const std::string& reply, const std::string& message,
+                                          const std::function<bool(CKavelinDlg&)>& step) {
     fakes::FakeVideoServer web;
-    web.SetStreamReply(StreamReply(stream.Port()));
+    web.SetStreamReply(reply);
     std::atomic<int> logins{0};
     web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
     WriteSettings(web.WebPort(), decodeType, 1);
-    RunProgram([](CKavelinDlg&) { return false; });
+    RunProgram(step);
     ASSERT_EQ(m_box->Count(), 1u);
-    EXPECT_EQ(m_box->Shown()[0].text,
-              "The video server sends a picture of " + size + ", which this program cannot show.");
+    EXPECT_EQ(m_box->Shown()[0].text, message);
     EXPECT_EQ(m_login->Runs(), 2);
     EXPECT_EQ(logins.load(), 2);
     EXPECT_FALSE(stream.Requests().empty());
@@ -445,6 +471,97 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
   shown.reset();
 }
 
+// A TCP stream with every fifth packet cut short (its first half sent): the large key frames
+// never come whole, so the small predicted frames that do come make no picture. After 10 s of
+// the engine's clock without a picture the stream is told as one that forms no frame at all:
+// the receiver gives it up, and the re-login (logging in at once after a session of more than
+// a few seconds) asks for it again, its status texts following "Start to get image!!". The
+// receiver reports sent meanwhile count the frames the cuts broke.
+TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReported) {
+  platform::testing::ManualClock clock(1000000);
+  app::SetClock(&clock);
+  fakes::FakeStreamServer stream;
+  stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+  fakes::StreamFaults faults;
+  faults.cutEvery = 5;
+  stream.SetFaults(faults);
+  fakes::FakeVideoServer web;
+  web.SetStreamReply(StreamReply(stream.Port(), "704x576"));
+  std::mutex lock;
+  std::vector<std::uint32_t> loginTicks;  // on the engine's clock
+  web.SetLoginCheck([&](const std::string&, const std::string&) {
+    const std::lock_guard guard(lock);
+    loginTicks.push_back(clock.Ticks());
+    return true;
+  });
+  WriteSettings(web.WebPort(), 4, 1);
+  std::unique_ptr<ShownTexts> shown;
+
+  // The clock moves in steps shorter than any receive time-out, each once the receiver has taken
+  // bytes since the step before, the first once it has lost a frame.
+  constexpr std::uint32_t kStepMs = 2000;
+  constexpr std::uint32_t kGiveUpMs = 10001;  // past the 10 s without a picture
+  std::uint32_t moved = 0;
+  std::int64_t bytesAtStep = 0;
+  enum class Phase { kStream, kReLogin, kDone } phase = Phase::kStream;
+  RunProgram([&](CKavelinDlg& window) {
+    if (!shown)
+      shown = std::make_unique<ShownTexts>(window);
+    switch (phase) {
+      case Phase::kStream: {
+        const bool ready = moved == 0 ? g_lpApp->m_dwLostPackets.load() > 0
+                                      : g_lpApp->m_lReceivedBytes.load() > bytesAtStep;
+        if (ready) {
+          const std::uint32_t step = std::min(kStepMs, kGiveUpMs - moved);
+          clock.Advance(step);
+          moved += step;
+          bytesAtStep = g_lpApp->m_lReceivedBytes.load();
+          if (moved == kGiveUpMs)
+            phase = Phase::kReLogin;
+        }
+        break;
+      }
+      case Phase::kReLogin:
+        if (stream.Requests().size() >= 2)
+          phase = Phase::kDone;
+        break;
+      case Phase::kDone:
+        break;
+    }
+    return phase == Phase::kDone;
+  });
+  app::SetClock(nullptr);
+  EXPECT_EQ(phase, Phase::kDone);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Texts(), (std::vector<std::string>{"Start to get image!!", "Start login"}));
+  EXPECT_EQ(m_box->Count(), 0u);
+  EXPECT_EQ(web.RequestsTo("/Login.cgi").size(), 2u);
+  {
+    // Such a stream gets a login every 10 s of the clock at the most (a storm would be more than
+    // 5 in 30 s).
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(loginTicks.size(), 2u);
+    EXPECT_GT(loginTicks[1] - loginTicks[0], 10000u);  // the receivers' limit without a picture
+  }
+  const auto requests = stream.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_FALSE(request.udp);
+    EXPECT_EQ(request.commands.front(), "Mpeg4");
+  }
+  // The reports of the first session (every 5 s of the clock) tell of frames lost.
+  int worstLoss = 0;
+  for (const std::string& datagram : web.Datagrams()) {
+    const std::size_t at = datagram.find("LosePercent: ");
+    if (at != std::string::npos)
+      worstLoss = std::max(worstLoss, std::atoi(datagram.c_str() + at + 13));
+  }
+  EXPECT_GT(worstLoss, 0);
+  shown.reset();
+}
+
 // A normal stream reply, but MPEG-4 pictures whose VOL says 1280 x 720, more than the decoder
 // takes: the message once, the session ends, and the login window opens again (where the next
 // login is refused, so the program ends there).
@@ -469,15 +586,15 @@ TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLo
   ExpectTheSessionEndsForItsPicture(stream, 4, "1280 x 720");
 }
 
-// The clip with every other picture's own header saying width x height; the pictures of the
-// session's size that are left, decoded.
+// The clip with every other picture's own header saying width x height (with `every` n, the
+// second of each n pictures only); the pictures of the session's size that are left, decoded.
 std::vector<Picture> EveryOtherJpegOfSize(std::vector<fakes::ClipFrame>& clip, std::uint16_t width,
-                                          std::uint16_t height) {
+                                          std::uint16_t height, std::size_t every = 2) {
   const std::vector<Picture> pictures = DecodedJpegPictures(clip);
   std::vector<Picture> left;
   for (std::size_t n = 0; n < clip.size(); ++n) {
     fakes::ClipFrame& frame = clip[n];
-    if (n % 2 == 0) {
+    if (n % every != 1) {
       left.push_back(pictures[n]);
       continue;
     }
@@ -488,27 +605,44 @@ std::vector<Picture> EveryOtherJpegOfSize(std::vector<fakes::ClipFrame>& clip, s
   return left;
 }
 
-// A JPEG stream where every other picture's own header says 704 x 576, a size a decoded-image
-// slot holds but not the session's: those pictures are dropped without a word, the session
-// stays, and the pictures of the session's size show.
-TEST_F(EndToEndTest, JpegPicturesOfAnotherSizeAreDroppedAndTheSessionStays) {
+// A JPEG stream where odd pictures' own headers say 704 x 576, a size a decoded-image slot holds
+// but not the session's, among pictures of the session's size (every other picture, or one of
+// each loop of the clip): the odd ones are dropped and never told, however long they keep
+// coming (here past the two seconds after which pictures of another size alone are told), the
+// session stays, and the pictures of the session's size show.
+class OddJpegPicturesTest : public EndToEndTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OddJpegPicturesTest, AreDroppedWithoutAWordAndTheSessionStays) {
   auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
-  ASSERT_GE(clip.size(), 2u);
-  const std::vector<Picture> shownPictures = EveryOtherJpegOfSize(clip, 704, 576);
+  ASSERT_GE(clip.size(), 3u);
+  const std::vector<Picture> shownPictures =
+      EveryOtherJpegOfSize(clip, 704, 576, GetParam() ? 2 : clip.size());
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
   fakes::FakeVideoServer web;
   web.SetStreamReply(StreamReply(stream.Port()));
   WriteSettings(web.WebPort(), 0, 1);
+  ComposeStats stats;
+  CountComposeInto(stats);
 
+  std::optional<SteadyClock::time_point> firstOdd;
   RunProgram([&](CKavelinDlg& window) {
-    return g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, shownPictures, 352, 288);
+    if (!firstOdd && stats.otherSize.load() > 0)
+      firstOdd = SteadyClock::now();
+    return firstOdd &&
+           SteadyClock::now() - *firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500) &&
+           g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, shownPictures, 352, 288);
   });
+  EXPECT_GT(stats.otherSize.load(), 1u);
   EXPECT_EQ(m_box->Count(), 0u);
   EXPECT_EQ(m_login->Runs(), 1);
   EXPECT_EQ(web.RequestsTo("/Login.cgi").size(), 1u);
   EXPECT_EQ(stream.Requests().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Odd, OddJpegPicturesTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "EveryOtherPicture" : "OnePictureOfEachLoop";
+});
 
 // A JPEG stream whose reply announces a size that fits, but where every other picture's own
 // header says 1920 x 1080, more than a decoded-image slot holds: the message once, the session
@@ -521,6 +655,80 @@ TEST_F(EndToEndTest, JpegPictureLargerThanASlotEndsTheSessionForTheLoginWindow) 
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
   ExpectTheSessionEndsForItsPicture(stream, 0, "1920 x 1080");
+}
+
+// A stream whose pictures all have another size than the reply announced: they are dropped, and
+// once they have kept coming for two seconds of the engine's clock the message names both sizes,
+// once; the session ends and the login window opens again (where the next login is refused, so
+// the program ends there). The clock moves once, by the two seconds, after the compose thread
+// has met the first such picture.
+class OtherSizeTest : public EndToEndTest {
+ protected:
+  void ExpectTheSessionEnds(fakes::FakeStreamServer& stream, int decodeType,
+                            const std::string& reply, const std::string& sizes) {
+    platform::testing::ManualClock clock(1000000);
+    app::SetClock(&clock);
+    ComposeStats stats;
+    CountComposeInto(stats);
+    bool moved = false;
+    ExpectTheSessionEndsWithTheMessage(
+        stream, decodeType, reply,
+        "The video server sends a picture of " + sizes + ", which this program cannot show.",
+        [&](CKavelinDlg&) {
+          if (!moved && stats.otherSize.load() > 0) {
+            clock.Advance(kOtherSizeTellMs);
+            moved = true;
+          }
+          return false;
+        });
+    app::SetClock(nullptr);
+    EXPECT_TRUE(moved);
+    EXPECT_GE(stats.otherSize.load(), 2u);
+    EXPECT_EQ(stats.pictures.load(), 0u);
+  }
+};
+
+// JPEG pictures of 800 x 600 (by their own headers) announced as 352 x 288.
+TEST_F(OtherSizeTest, Jpeg800x600AnnouncedAs352x288EndsTheSessionWithItsMessage) {
+  auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  ASSERT_FALSE(clip.empty());
+  for (fakes::ClipFrame& frame : clip) {
+    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, 800, 600);
+    frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
+                                    kJpegPictureOffset, true);
+  }
+  fakes::FakeStreamServer stream;
+  ServeJpeg(stream, clip);
+  ExpectTheSessionEnds(stream, 0, StreamReply(stream.Port()),
+                       "800\u00A0x\u00A0600 instead of the 352\u00A0x\u00A0288 it announced");
+}
+
+// MPEG-4 pictures of 704 x 576 announced as 352 x 288.
+TEST_F(OtherSizeTest, Mpeg4704x576AnnouncedAs352x288EndsTheSessionWithItsMessage) {
+  fakes::FakeStreamServer stream;
+  stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+  ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), "352x288"),
+                       "704\u00A0x\u00A0576 instead of the 352\u00A0x\u00A0288 it announced");
+}
+
+// MPEG-4 pictures of 712 x 568 (their key frames' layer says so) announced as 704 x 576.
+TEST_F(OtherSizeTest, Mpeg4712x568AnnouncedAs704x576EndsTheSessionWithItsMessage) {
+  const fakes::ByteVector headers = fakes::KeyFrameHeadersOfSize(712, 568);
+  std::vector<fakes::ClipFrame> clip(4);
+  for (std::uint32_t i = 0; i < clip.size(); ++i) {
+    clip[i].elementary = headers;
+    clip[i].key = true;
+    clip[i].pts = 3003u * i;
+    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
+  }
+  fakes::FakeStreamServer stream;
+  stream.SetVideoClip(clip);
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+  ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), "704x576"),
+                       "712\u00A0x\u00A0568 instead of the 704\u00A0x\u00A0576 it announced");
 }
 
 // The MPEG-4 clip at 176 x 144 and every picture of it, decoded in order.

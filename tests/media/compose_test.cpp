@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/app_data.h"
@@ -16,8 +17,10 @@
 #include "fakes/mpeg4_vol.h"
 #include "fakes/stream_app_block.h"
 #include "fakes/stream_packets.h"
+#include "fakes/wait_until.h"
 #include "media/audio/wave_out_player.h"
 #include "media/frame_info_block.h"
+#include "media/picture_size_watch.h"
 #include "media/stream_receiver.h"
 #include "platform/testing/manual_clock.h"
 
@@ -77,11 +80,15 @@ class ComposeTest : public ::testing::Test {
     ASSERT_EQ(m_decoder.AllocateBuffers(), 1);
     ASSERT_TRUE(m_decoder.Open(width, height, kProgramReferenceMode));
     UseSize(width, height);
+    m_app.m_wStreamMpeg4Width = width;
+    m_app.m_wStreamMpeg4Height = height;
     m_setup.mpeg4 = true;
     m_setup.decoder = &m_decoder;
   }
   void UseJpeg(std::uint16_t width, std::uint16_t height) {
     UseSize(width, height);
+    m_app.m_wStreamJpegWidth = width;
+    m_app.m_wStreamJpegHeight = height;
     m_setup.mpeg4 = false;
   }
   void UseSize(std::uint16_t width, std::uint16_t height) {
@@ -298,6 +305,139 @@ TEST_F(ComposeTest, LayerSizesBeyondTwelveBitsAreTooLargeNotWrapped) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].width, 4800);
   EXPECT_EQ(told[0].height, 576);
+}
+
+// The watch on pictures of another size than the session's, by the injected clock's ticks: told
+// once, when such pictures have kept coming for two seconds with no picture of the session's
+// size decoded between; a single one, a burst within two seconds, or odd pictures among good
+// ones never.
+TEST(OtherSizeWatchTest, TellsOncePicturesOfAnotherSizeKeepComingForTwoSeconds) {
+  struct Picture {
+    bool other;  // of another size; else one of the session's size, decoded
+    std::uint32_t ms;
+    bool told;  // what OtherSize gives (false for the session's pictures)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Picture> pictures;
+  };
+  const std::uint32_t late = 0xFFFFF000u;  // the tick count wraps on the way
+  const Case cases[] = {
+      {"OneOddPicture", {{true, 0, false}, {false, 40, false}, {false, 80, false}}},
+      {"BurstWithinTwoSeconds", {{true, 0, false}, {true, 500, false}, {true, 1999, false}}},
+      {"KeptComingForTwoSeconds",
+       {{true, 0, false}, {true, 1000, false}, {true, 2000, true}, {true, 3000, false}}},
+      {"OddPicturesAmongGoodOnes",
+       {{true, 0, false},
+        {false, 100, false},
+        {true, 2500, false},
+        {false, 2600, false},
+        {true, 5000, false},
+        {false, 5100, false}}},
+      {"AGoodPictureStartsTheWatchAgain",
+       {{true, 0, false},
+        {true, 1500, false},
+        {false, 1600, false},
+        {true, 1700, false},
+        {true, 3600, false},
+        {true, 3700, true}}},
+      {"AcrossTheTickWrap",
+       {{true, late, false}, {true, late + 1999, false}, {true, late + 2000, true}}},
+  };
+  for (const Case& c : cases) {
+    OtherSizeWatch watch;
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+      const Picture& p = c.pictures[i];
+      if (p.other) {
+        EXPECT_EQ(watch.OtherSize(p.ms), p.told) << c.name << " picture " << i;
+      } else {
+        watch.PictureDecoded();
+      }
+    }
+  }
+}
+
+// Pictures of another size than the session's, through the compose thread: a JPEG picture whose
+// own header says 800 x 600 in a 352 x 288 session, an MPEG-4 key frame of 704 x 576 in a
+// 352 x 288 session and one of 712 x 568 in a 704 x 576 session. Each is dropped; once they
+// have kept coming for two seconds of the thread's clock the size is told once, with the size
+// the reply announced; never before, and never again.
+TEST_F(ComposeTest, PicturesOfAnotherSizeAreToldOnceTheyKeepComing) {
+  const std::vector<ClipFrame> jpegClip =
+      fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  const std::vector<ClipFrame> clip704 =
+      fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v"));
+  ASSERT_FALSE(jpegClip.empty());
+  ASSERT_FALSE(clip704.empty());
+  struct Told {
+    std::uint16_t width, height, announcedWidth, announcedHeight;
+    bool operator==(const Told&) const = default;
+  };
+  struct Case {
+    const char* name;
+    bool mpeg4;
+    std::uint16_t width, height;  // the session's
+    ByteVector picture;           // a frame of another size
+    Told told;
+  };
+  const Case cases[] = {
+      {"Jpeg800x600In352x288",
+       false,
+       352,
+       288,
+       fakes::BuildFrame(fakes::kStreamIdJpeg, 0,
+                         fakes::WithJpegFrameSize(jpegClip[0].elementary, 800, 600),
+                         kJpegPictureOffset, true),
+       {800, 600, 352, 288}},
+      {"Mpeg4704x576In352x288", true, 352, 288, clip704[0].frame, {704, 576, 352, 288}},
+      {"Mpeg4712x568In704x576",
+       true,
+       704,
+       576,
+       fakes::BuildFrame(fakes::kStreamIdMpeg4, 0, fakes::KeyFrameHeadersOfSize(712, 568), 32,
+                         false),
+       {712, 568, 704, 576}},
+  };
+  std::mutex lock;
+  std::vector<Told> told;
+  m_setup.pictureSizeDiffers = [&](std::uint16_t w, std::uint16_t h, std::uint16_t aw,
+                                   std::uint16_t ah) {
+    const std::lock_guard guard(lock);
+    told.push_back({w, h, aw, ah});
+  };
+  const auto toldNow = [&] {
+    const std::lock_guard guard(lock);
+    return told;
+  };
+  for (const Case& c : cases) {
+    platform::testing::ManualClock clock;
+    m_setup.clock = &clock;
+    m_stats.otherSize = 0;
+    told.clear();
+    if (c.mpeg4)
+      UseMpeg4(c.width, c.height);
+    else
+      UseJpeg(c.width, c.height);
+    Start();
+    // One picture at 0 ms, 1999 ms, 2000 ms and 2001 ms of the clock, each taken before the
+    // clock moves on.
+    std::uint32_t sent = 0;
+    for (const std::uint32_t step : {0u, 1999u, 1u, 1u}) {
+      clock.Advance(step);
+      ASSERT_TRUE(Receive(m_app, c.picture)) << c.name;
+      ++sent;
+      ASSERT_TRUE(fakes::WaitUntil([&] { return m_stats.otherSize.load() == sent; })) << c.name;
+      EXPECT_EQ(toldNow().size(), sent >= 3 ? 1u : 0u) << c.name << " picture " << sent;
+    }
+    EXPECT_EQ(toldNow(), std::vector<Told>{c.told}) << c.name;
+    EXPECT_EQ(m_stats.pictures.load(), 0u) << c.name;
+    EXPECT_TRUE(fakes::WaitUntil([&] { return m_app.JPEGImageBufferSemaphore->Count() == 19u; }))
+        << c.name;
+    m_stop->Set();
+    ASSERT_TRUE(m_thread.Join(10000));
+    m_stop->Reset();
+    m_setup.clock = nullptr;
+  }
 }
 
 // A frame filed in the pre-record ring carries the local time of the compose thread's clock.

@@ -50,6 +50,7 @@ struct Outcome {
   std::vector<AssemblyEvent> events;
   std::vector<AbandonReason> abandoned;
   int keyLost = 0;
+  int framesLost = 0;
   std::size_t bytesTaken = 0;
   int continuations = 0;
 };
@@ -77,6 +78,8 @@ class AssemblerRig {
     m_outcome.bytesTaken += step.bytesTaken;
     m_outcome.continuations += step.continuation ? 1 : 0;
     m_outcome.keyLost += step.keyLost ? 1 : 0;
+    m_outcome.framesLost += step.frameLost ? 1 : 0;
+    EXPECT_TRUE(!step.frameLost || step.event == AssemblyEvent::kAbandoned);
     if (step.event == AssemblyEvent::kAbandoned)
       m_outcome.abandoned.push_back(step.reason);
     if (step.event == AssemblyEvent::kFrame) {
@@ -107,6 +110,9 @@ struct FaultCase {
   std::vector<int> frames;  // indexes into ThreeFrames of the frames that come out
   std::vector<AbandonReason> abandoned;
   int badHeaders;  // UDP packets dropped for their header
+  // Frames lost: given up after their first packet was taken. A TCP packet that fails its
+  // header check between frames gives up none.
+  int lost;
 };
 
 class AssemblerFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -131,6 +137,7 @@ TEST_P(AssemblerFaultTest, GivesItsFramesAndReasons) {
   EXPECT_EQ(std::count(rig.m_outcome.events.begin(), rig.m_outcome.events.end(),
                        AssemblyEvent::kUnplaceable),
             0);
+  EXPECT_EQ(rig.m_outcome.framesLost, c.lost);
 }
 
 void Drop(std::vector<ByteVector>& p, std::size_t i) {
@@ -153,39 +160,49 @@ constexpr auto kHeader = AbandonReason::kBadHeader;
 INSTANTIATE_TEST_SUITE_P(
     Table, AssemblerFaultTest,
     ::testing::Values(
-        FaultCase{"TcpInOrder", false, [](auto&) {}, {0, 1, 2}, {}, 0},
-        FaultCase{"UdpInOrder", true, [](auto&) {}, {0, 1, 2}, {}, 0},
+        FaultCase{"TcpInOrder", false, [](auto&) {}, {0, 1, 2}, {}, 0, 0},
+        FaultCase{"UdpInOrder", true, [](auto&) {}, {0, 1, 2}, {}, 0, 0},
         // A lost packet of the key frame: the next one breaks the sequence and is dropped.
-        FaultCase{"TcpGap", false, [](auto& p) { Drop(p, 1); }, {1, 2}, {kGap}, 0},
-        FaultCase{"UdpGap", true, [](auto& p) { Drop(p, 1); }, {1, 2}, {kGap}, 0},
+        FaultCase{"TcpGap", false, [](auto& p) { Drop(p, 1); }, {1, 2}, {kGap}, 0, 1},
+        FaultCase{"UdpGap", true, [](auto& p) { Drop(p, 1); }, {1, 2}, {kGap}, 0, 1},
         // A lost first packet: the frame's rest begins no frame.
-        FaultCase{"UdpLostFirstPacket", true, [](auto& p) { Drop(p, 3); }, {0, 2}, {}, 0},
+        FaultCase{"UdpLostFirstPacket", true, [](auto& p) { Drop(p, 3); }, {0, 2}, {}, 0, 0},
         // The copy breaks the sequence; the packet after it begins no frame.
-        FaultCase{"TcpDuplicate", false, [](auto& p) { Duplicate(p, 1); }, {1, 2}, {kGap}, 0},
-        FaultCase{"UdpDuplicate", true, [](auto& p) { Duplicate(p, 1); }, {1, 2}, {kGap}, 0},
+        FaultCase{"TcpDuplicate", false, [](auto& p) { Duplicate(p, 1); }, {1, 2}, {kGap}, 0, 1},
+        FaultCase{"UdpDuplicate", true, [](auto& p) { Duplicate(p, 1); }, {1, 2}, {kGap}, 0, 1},
         // A copy of a frame's last packet begins no frame: nothing is lost.
         FaultCase{
-            "UdpDuplicateOfTheLast", true, [](auto& p) { Duplicate(p, 4); }, {0, 1, 2}, {}, 0},
-        FaultCase{"UdpReorder", true, [](auto& p) { std::swap(p[1], p[2]); }, {1, 2}, {kGap}, 0},
-        // TCP: a packet whose header fails gives up its frame; UDP: it is dropped, and the
-        // frame then misses it.
-        FaultCase{"TcpWrongMark", false, [](auto& p) { WrongMark(p, 1); }, {1, 2}, {kHeader}, 0},
-        FaultCase{"UdpWrongMark", true, [](auto& p) { WrongMark(p, 1); }, {1, 2}, {kGap}, 1},
+            "UdpDuplicateOfTheLast", true, [](auto& p) { Duplicate(p, 4); }, {0, 1, 2}, {}, 0, 0},
+        FaultCase{"UdpReorder", true, [](auto& p) { std::swap(p[1], p[2]); }, {1, 2}, {kGap}, 0, 1},
+        // TCP: a packet whose header fails gives up its frame, which is lost; UDP: it is
+        // dropped, and the frame then misses it.
+        FaultCase{"TcpWrongMark", false, [](auto& p) { WrongMark(p, 1); }, {1, 2}, {kHeader}, 0, 1},
+        FaultCase{"UdpWrongMark", true, [](auto& p) { WrongMark(p, 1); }, {1, 2}, {kGap}, 1, 1},
+        // TCP: the same between two frames (the first packet of the second) loses no frame that
+        // had begun; the second's rest begins none.
+        FaultCase{"TcpWrongMarkBetweenFrames",
+                  false,
+                  [](auto& p) { WrongMark(p, 3); },
+                  {0, 2},
+                  {kHeader},
+                  0,
+                  0},
         // A length field larger than the packet: the packet lost bytes on the way.
         FaultCase{"TcpLengthTooLarge",
                   false,
                   [](auto& p) { LengthField(p, 4, 1461); },
                   {0, 2},
                   {kHeader},
-                  0},
+                  0,
+                  1},
         FaultCase{
-            "UdpLengthTooLarge", true, [](auto& p) { LengthField(p, 4, 1461); }, {0}, {kGap}, 1},
-        FaultCase{"UdpTruncated", true, [](auto& p) { p[1].resize(20); }, {1, 2}, {kGap}, 1},
+            "UdpLengthTooLarge", true, [](auto& p) { LengthField(p, 4, 1461); }, {0}, {kGap}, 1, 1},
+        FaultCase{"UdpTruncated", true, [](auto& p) { p[1].resize(20); }, {1, 2}, {kGap}, 1, 1},
         // A header cut inside its optional fields.
-        FaultCase{"UdpHeaderCut", true, [](auto& p) { p[5].resize(9); }, {0, 1}, {}, 1},
+        FaultCase{"UdpHeaderCut", true, [](auto& p) { p[5].resize(9); }, {0, 1}, {}, 1, 0},
         // A datagram longer than its header says is cut to that length.
         FaultCase{
-            "UdpTrailingBytes", true, [](auto& p) { p[2].push_back(0x77); }, {0, 1, 2}, {}, 0}),
+            "UdpTrailingBytes", true, [](auto& p) { p[2].push_back(0x77); }, {0, 1, 2}, {}, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FrameAssemblerTest, CountsBytesAndContinuationPackets) {
@@ -199,6 +216,8 @@ TEST(FrameAssemblerTest, CountsBytesAndContinuationPackets) {
   EXPECT_EQ(rig.m_outcome.continuations, 3);  // 6 packets, 3 of them first of their frame
 }
 
+// The TCP byte stream lost its place (a packet cut short, noise): the frame in progress is given
+// up and lost; a place lost between frames loses none.
 TEST(FrameAssemblerTest, TcpInterruptionGivesUpTheFrameInProgress) {
   const auto packets = Packets(ThreeFrames());
   AssemblerRig rig({StreamKind::kVideo, false, false});
@@ -209,6 +228,18 @@ TEST(FrameAssemblerTest, TcpInterruptionGivesUpTheFrameInProgress) {
   EXPECT_EQ(rig.m_outcome.abandoned, (std::vector<AbandonReason>{AbandonReason::kPacketLost}));
   EXPECT_EQ(rig.m_outcome.frames,
             (std::vector<ByteVector>{ThreeFrames()[1].frame, ThreeFrames()[2].frame}));
+  EXPECT_EQ(rig.m_outcome.framesLost, 1);
+
+  AssemblerRig between({StreamKind::kVideo, false, false});
+  between.Interrupt();
+  for (std::size_t i = 0; i < 3; ++i)
+    between.Feed(packets[i]);
+  between.Interrupt();
+  between.Interrupt();
+  for (std::size_t i = 3; i < packets.size(); ++i)
+    between.Feed(packets[i]);
+  EXPECT_EQ(between.m_outcome.frames.size(), 3u);
+  EXPECT_EQ(between.m_outcome.framesLost, 0);
 }
 
 // A UDP datagram holding the end of one frame and the start of the next: the excess is carried
@@ -296,6 +327,7 @@ TEST(FrameAssemblerTest, FrameLongerThanTheSlotIsAbandoned) {
   rig.Feed(Packets({big})[0]);
   EXPECT_EQ(rig.m_outcome.abandoned, (std::vector<AbandonReason>{AbandonReason::kFrameTooLong}));
   EXPECT_EQ(rig.m_outcome.keyLost, 1);
+  EXPECT_EQ(rig.m_outcome.framesLost, 1);
 }
 
 TEST(FrameAssemblerTest, AudioFrameOfAMillionBytesBeginsNoFrame) {

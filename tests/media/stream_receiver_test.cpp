@@ -16,6 +16,8 @@
 #include "app/app_data.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/stream_packets.h"
+#include "fakes/wait_until.h"
+#include "media/receiver_report.h"
 #include "media/stream_request.h"
 #include "platform/testing/manual_clock.h"
 
@@ -398,8 +400,9 @@ struct FaultCase {
   std::function<void(fakes::StreamFaults&, const std::vector<std::uint32_t>&)> apply;
   std::vector<std::size_t> missing;  // frames that must not arrive
   bool someAbandoned;
-  // Frames the receiver report counts as lost: those given up on a sequence gap (or a length no
-  // slot holds), never the bytes a TCP stream passes over to find its next packet.
+  // Frames the receiver report counts as lost: those given up after they had begun (on a
+  // sequence gap, a broken packet, a lost place in the TCP stream) or on a length no slot holds;
+  // never the bytes a TCP stream passes over between frames to find its next packet.
   std::uint32_t lostFrames;
   // TCP: a packet with a broken length also throws away the bytes read behind it, which may
   // already hold the next frame; that frame may then be missing too.
@@ -500,17 +503,39 @@ INSTANTIATE_TEST_SUITE_P(
                   {0},
                   true,
                   1},
+        // TCP: a packet with a wrong mark inside the key frame loses it. (The third packet: the
+        // packet before a wrong mark is dropped with it when both came in one read, and the
+        // key frame's first would then never have begun.)
         FaultCase{"TcpWrongMark",
                   false,
-                  [](auto& f, const auto& first) { f.wrongMark = {first[0] + 1}; },
+                  [](auto& f, const auto& first) { f.wrongMark = {first[0] + 2}; },
                   {0},
                   true,
-                  0,
+                  1,
                   true},
         FaultCase{"TcpOversize",
                   false,
                   [](auto& f, const auto& first) { f.oversize = {first[0] + 1}; },
                   {0},
+                  true,
+                  1,
+                  true},
+        // TCP: a packet cut short inside the key frame: the bytes after its header's length
+        // begin no packet, the key frame is lost, and what follows up to the next packet start
+        // is passed over.
+        FaultCase{"TcpTruncated",
+                  false,
+                  [](auto& f, const auto& first) { f.truncated = {first[0] + 1}; },
+                  {0},
+                  true,
+                  1,
+                  true},
+        // The same to a frame's first packet (the second key frame's): no frame had begun, none
+        // is lost.
+        FaultCase{"TcpTruncatedFirstPacket",
+                  false,
+                  [](auto& f, const auto& first) { f.truncated = {first[10]}; },
+                  {10},
                   true,
                   0,
                   true},
@@ -642,8 +667,9 @@ TEST_P(TransportTest, NoiseThatNeverBeginsAFrameIsGivenUpAfterTenSeconds) {
 }
 
 // The limit is on the time between two frames, not on the stream's age: frames that come 4 s
-// apart by the clock keep the stream for well over 10 s, over UDP and over TCP. The clock moves
-// once per frame handed, so no assembly (and no receive) ever sees more than one step go by.
+// apart by the clock keep the stream for well over 10 s, over UDP and over TCP, and so do the
+// pictures they make (one per frame here). The clock moves once per frame handed, so no
+// assembly (and no receive) ever sees more than one step go by.
 TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
   const bool udp = GetParam();
   const auto& clip = Mpeg4Frames();
@@ -651,6 +677,7 @@ TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
   server.SetVideoClip(clip);
   server.SetFrameInterval(milliseconds(30));
   ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
+  rig.m_setup.picturesShown = [&rig] { return rig.m_stats.framesHanded.load(); };
   rig.Start();
   constexpr std::uint32_t kSteps = 15;  // 60 s of the clock
   ASSERT_LT(kSteps, clip.size());
@@ -665,6 +692,64 @@ TEST_P(TransportTest, FramesComingInTimeAreNeverCutByTheNoFrameLimit) {
   EXPECT_EQ(Indexes(all, clip), AsInts(AllBut(clip.size(), {})));
   EXPECT_EQ(rig.m_lost.load(), 0);
   EXPECT_EQ(rig.m_switched.load(), 0);
+}
+
+// Frames that keep completing while the session shows no picture (a key frame never whole on a
+// damaged stream, pictures the decoder refuses) end the stream after 10 s of the clock as frames
+// that never complete do, over TCP and over UDP; neither switches the setting to TCP, since
+// frames do come.
+TEST_P(TransportTest, VideoThatShowsNoPictureIsGivenUpAfterTenSeconds) {
+  const bool udp = GetParam();
+  fakes::FakeStreamServer server;
+  server.SetVideoClip(Mpeg4Frames());
+  server.SetLoops(200);
+  server.SetFrameInterval(milliseconds(30));
+  ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
+  rig.m_setup.picturesShown = [] { return 7u; };  // a count that never moves
+  rig.Start();
+  // Each step of the clock follows another frame handed and is shorter than any time-out.
+  std::uint32_t handed = 0;
+  for (int step = 0; step < 4; ++step) {
+    handed = rig.WaitHanded(handed);
+    ASSERT_GT(handed, 0u);
+    EXPECT_EQ(rig.m_lost.load(), 0);
+    rig.m_clock.Advance(2500);
+    handed = rig.m_stats.framesHanded.load();
+  }
+  // At 10 s exactly the stream still stands; past them it is given up.
+  ASSERT_GT(rig.WaitHanded(rig.WaitHanded(handed)), handed + 1);
+  EXPECT_EQ(rig.m_lost.load(), 0);
+  rig.m_clock.Advance(1);
+  EXPECT_TRUE(rig.WaitLost(milliseconds(25000)));
+  EXPECT_TRUE(rig.m_thread.Join(20000));
+  EXPECT_EQ(rig.m_lost.load(), 1);
+  EXPECT_EQ(rig.m_switched.load(), 0);
+}
+
+// Every fifth packet of a TCP stream cut short (its first half sent): each cut breaks the frame
+// under way, which is lost and counted for the receiver report, at most one frame per cut (the
+// bytes passed over to the next packet start count nothing); the report's share of lost frames
+// is no longer 0.
+TEST(ReceiverTest, TcpPacketsCutShortLoseTheirFramesAndTheReportSaysSo) {
+  const std::vector<ClipFrame> clip =
+      fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v"));
+  ASSERT_GE(FirstPackets(clip)[1], 5u);  // the key frame holds a packet that is cut
+  fakes::FakeStreamServer server;
+  server.SetVideoClip(clip);
+  server.SetFrameInterval(milliseconds(2));
+  fakes::StreamFaults faults;
+  faults.cutEvery = 5;
+  server.SetFaults(faults);
+  ReceiverRig rig(StreamKind::kVideo, false, server.Port());
+  rig.Start();
+  ASSERT_TRUE(server.WaitForStreamsDone(1, milliseconds(20000)));
+  CAppData& app = *rig.m_app;
+  ASSERT_TRUE(fakes::WaitUntil([&] { return app.m_dwLostPackets.load() > 0; }));
+  EXPECT_LE(app.m_dwLostPackets.load(), server.PacketsSent() / 5);
+  const ReceiverReportValues report = TakeReceiverReportValues(app);
+  EXPECT_TRUE(report.any);
+  EXPECT_GT(report.losePercent, 0u);
+  EXPECT_EQ(rig.m_lost.load(), 0);
 }
 
 TEST(ReceiverTest, UdpDatagramFailingTheHeaderCheckIsNotPayload) {

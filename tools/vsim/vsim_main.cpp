@@ -6,7 +6,7 @@
 //   vsim [--jpeg] [--clip FILE --width W --height H] [--jpeg-clip FILE --jpeg-width W
 //        --jpeg-height H] [--level N] [--interval MS] [--seconds N] [--off-row-config]
 //        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
-//        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]...
+//        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]... [--cut-every N]
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
@@ -29,7 +29,9 @@
 // resumes in real time. --stall stalls each stream's connection from AFTER seconds into it for
 // SECONDS seconds: the device keeps the frames of the stall's first second and drops the rest,
 // then sends the kept ones in a burst right before the live ones. All four may be given more
-// than once; the seconds count the stream's frames at its interval.
+// than once; the seconds count the stream's frames at its interval. --cut-every N cuts every
+// Nth packet of each stream short (its first half is sent), over TCP and UDP, as a damaging
+// link does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +78,7 @@ struct Options {
   std::vector<Alarm> alarms;
   std::vector<Step> gaps;
   std::vector<Step> stalls;
+  long cutEvery = 0;
 };
 
 struct Clip {
@@ -141,6 +144,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!ParsePair(argv[++i], '@', false, gap.seconds, gap.after))
         return false;
       (arg == "--gap" ? o.gaps : o.stalls).push_back(gap);
+    } else if (arg == "--cut-every" && hasValue) {
+      o.cutEvery = std::atol(argv[++i]);
+      if (o.cutEvery < 1 || o.cutEvery > 1000000)
+        return false;
     } else if (arg == "--alarm" && hasValue) {
       Options::Alarm alarm;
       if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
@@ -175,7 +182,7 @@ int main(int argc, char** argv) {
         "[--jpeg-clip FILE --jpeg-width W --jpeg-height H] [--level N] "
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
         "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--gap SECONDS@AFTER]... "
-        "[--stall SECONDS@AFTER]...\n",
+        "[--stall SECONDS@AFTER]... [--cut-every N]\n",
         kMaxSeconds);
     return 2;
   }
@@ -225,6 +232,9 @@ int main(int argc, char** argv) {
     gaps.push_back({frameAt(stall.after), kept, frames - kept});
   }
   stream.SetGaps(gaps);
+  fakes::StreamFaults faults;
+  faults.cutEvery = static_cast<std::uint32_t>(o.cutEvery);
+  stream.SetFaults(faults);
 
   fakes::FakeVideoServer web(life);
   // The records and the stream reply agree with what is served: the clips' sizes, the address

@@ -78,6 +78,8 @@ CKavelinDlg::CKavelinDlg(ports::MainWindowEngine engine, ports::SysConfEngine sy
             [this](platform::WParam w, platform::LParam l) { OnPictureTooLarge(w, l); });
   OnMessage(WM_AVSWITCHREFUSED,
             [this](platform::WParam w, platform::LParam l) { OnAvSwitchRefused(w, l); });
+  OnMessage(WM_PICTURESIZEDIFFERS,
+            [this](platform::WParam w, platform::LParam l) { OnPictureSizeDiffers(w, l); });
   OnMessage(WM_MODIFYSIZE,
             [this](platform::WParam, platform::LParam) { OnModifyMainDialogSize(); });
   OnMessage(WM_ALARMSTATE, [this](platform::WParam, platform::LParam l) { OnAlarmSound(l); });
@@ -346,6 +348,13 @@ void CKavelinDlg::OnCloseRequest() {
 
 void CKavelinDlg::OnPictureTooLarge(platform::WParam width, platform::LParam height) {
   if (RefusePicture(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)))
+    OnTitleClose();
+}
+
+void CKavelinDlg::OnPictureSizeDiffers(platform::WParam size, platform::LParam announced) {
+  const auto told = static_cast<platform::WParam>(announced);
+  if (RefusePictureOfAnotherSize(PackedWidth(size), PackedHeight(size), PackedWidth(told),
+                                 PackedHeight(told)))
     OnTitleClose();
 }
 
