@@ -125,7 +125,8 @@ class CKavelinDlg : public ui::UiDialog {
   // from, since the new one asks for a picture of this size; the button shows that option again
   // and the box says why.
   void OnAvSwitchRefused(platform::WParam width, platform::LParam height);
-  // WM_PICTURESIZEDIFFERS: as WM_PICTURETOOLARGE, for pictures of another size than the announced one.
+  // WM_PICTURESIZEDIFFERS: as WM_PICTURETOOLARGE, for pictures of another size than the announced
+  // one.
   void OnPictureSizeDiffers(platform::WParam size, platform::LParam announced);
   void OnAbout();
 
