@@ -562,6 +562,20 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
   shown.reset();
 }
 
+// Serves key frames of these stream headers (and the start of a VOP) over and over, 20 ms apart.
+void ServeKeyFramesOf(fakes::FakeStreamServer& stream, const fakes::ByteVector& headers) {
+  std::vector<fakes::ClipFrame> clip(4);
+  for (std::uint32_t i = 0; i < clip.size(); ++i) {
+    clip[i].elementary = headers;
+    clip[i].key = true;
+    clip[i].pts = 3003u * i;
+    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
+  }
+  stream.SetVideoClip(clip);
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+}
+
 // A normal stream reply, but MPEG-4 pictures whose VOL says 1280 x 720, more than the decoder
 // takes: the message once, the session ends, and the login window opens again (where the next
 // login is refused, so the program ends there).
@@ -572,17 +586,8 @@ TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLo
       0x00, 0x00, 0x01, 0xB0, 0x01, 0x00, 0x00, 0x01, 0xB5, 0x89, 0x13, 0x00, 0x00, 0x01, 0x00,
       0x00, 0x00, 0x01, 0x20, 0x00, 0xC4, 0x8D, 0x88, 0x00, 0xCD, 0x28, 0x04, 0x5A, 0x14, 0x43,
       0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00, 0x01, 0xB6, 0x10, 0x63, 0x00};
-  std::vector<fakes::ClipFrame> clip(4);
-  for (std::uint32_t i = 0; i < clip.size(); ++i) {
-    clip[i].elementary = vol1280;
-    clip[i].key = true;
-    clip[i].pts = 3003u * i;
-    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, vol1280, 32, false);
-  }
   fakes::FakeStreamServer stream;
-  stream.SetVideoClip(clip);
-  stream.SetFrameInterval(std::chrono::milliseconds(20));
-  stream.SetLoops(1000);
+  ServeKeyFramesOf(stream, vol1280);
   ExpectTheSessionEndsForItsPicture(stream, 4, "1280 x 720");
 }
 
@@ -716,17 +721,8 @@ TEST_F(OtherSizeTest, Mpeg4704x576AnnouncedAs352x288EndsTheSessionWithItsMessage
 // MPEG-4 pictures of 712 x 568 (their key frames' layer says so) announced as 704 x 576.
 TEST_F(OtherSizeTest, Mpeg4712x568AnnouncedAs704x576EndsTheSessionWithItsMessage) {
   const fakes::ByteVector headers = fakes::KeyFrameHeadersOfSize(712, 568);
-  std::vector<fakes::ClipFrame> clip(4);
-  for (std::uint32_t i = 0; i < clip.size(); ++i) {
-    clip[i].elementary = headers;
-    clip[i].key = true;
-    clip[i].pts = 3003u * i;
-    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
-  }
   fakes::FakeStreamServer stream;
-  stream.SetVideoClip(clip);
-  stream.SetFrameInterval(std::chrono::milliseconds(20));
-  stream.SetLoops(1000);
+  ServeKeyFramesOf(stream, headers);
   ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), "704x576"),
                        "712\u00A0x\u00A0568 instead of the 704\u00A0x\u00A0576 it announced");
 }
