@@ -173,6 +173,26 @@ class ReceiverRig {
     return WaitCountAbove(m_stats.framesHanded, after, timeout);
   }
 
+  // Moves the clock to the 10 s limit in steps of 2.5 s, each once `count` (frames abandoned,
+  // frames handed on) has gone further, so that no single receive sees a time-out go by; the
+  // stream still stands at 10 s exactly, with two more counted there. True when it is given up
+  // once the clock passes the limit by 1 ms.
+  bool GivenUpPastTheTenSecondLimit(const std::atomic<std::uint32_t>& count) {
+    const milliseconds wait(15000);
+    std::uint32_t seen = 0;
+    for (int step = 0; step < 4; ++step) {
+      seen = WaitCountAbove(count, seen, wait);
+      EXPECT_GT(seen, 0u);
+      EXPECT_EQ(m_lost.load(), 0);
+      m_clock.Advance(2500);
+      seen = count.load();
+    }
+    EXPECT_GT(WaitCountAbove(count, WaitCountAbove(count, seen, wait), wait), seen + 1);
+    EXPECT_EQ(m_lost.load(), 0);
+    m_clock.Advance(1);
+    return WaitLost(milliseconds(25000));
+  }
+
   ReceiverSetup m_setup;
   ReceiverStats m_stats;
   std::atomic<int> m_lost{0};
@@ -611,21 +631,8 @@ TEST_P(TransportTest, VideoThatNeverCompletesAFrameIsGivenUpAfterTenSeconds) {
   server.SetFaults(faults);
   ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
   rig.Start();
-  // The time passes in steps shorter than any receive time-out, each after another abandoned
-  // frame, so no single receive ever sees its time-out go by.
-  std::uint32_t abandoned = 0;
-  for (int step = 0; step < 4; ++step) {
-    abandoned = rig.WaitAbandoned(abandoned);
-    ASSERT_GT(abandoned, 0u);
-    EXPECT_EQ(rig.m_lost.load(), 0);
-    rig.m_clock.Advance(2500);
-    abandoned = rig.m_stats.framesAbandoned.load();
-  }
-  // Two more frames abandoned at 10 s, not more: the stream goes on.
-  ASSERT_GT(rig.WaitAbandoned(rig.WaitAbandoned(abandoned)), abandoned + 1);
-  EXPECT_EQ(rig.m_lost.load(), 0);
-  rig.m_clock.Advance(1);
-  EXPECT_TRUE(rig.WaitLost(milliseconds(25000)));
+  // The time passes in steps, each after another abandoned frame.
+  EXPECT_TRUE(rig.GivenUpPastTheTenSecondLimit(rig.m_stats.framesAbandoned));
   EXPECT_EQ(rig.m_switched.load(), udp ? 1 : 0);
   EXPECT_TRUE(rig.WaitFrames(1, milliseconds(1)).empty());
 }
@@ -707,20 +714,8 @@ TEST_P(TransportTest, VideoThatShowsNoPictureIsGivenUpAfterTenSeconds) {
   ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
   rig.m_setup.picturesShown = [] { return 7u; };  // a count that never moves
   rig.Start();
-  // Each step of the clock follows another frame handed and is shorter than any time-out.
-  std::uint32_t handed = 0;
-  for (int step = 0; step < 4; ++step) {
-    handed = rig.WaitHanded(handed);
-    ASSERT_GT(handed, 0u);
-    EXPECT_EQ(rig.m_lost.load(), 0);
-    rig.m_clock.Advance(2500);
-    handed = rig.m_stats.framesHanded.load();
-  }
-  // At 10 s exactly the stream still stands; past them it is given up.
-  ASSERT_GT(rig.WaitHanded(rig.WaitHanded(handed)), handed + 1);
-  EXPECT_EQ(rig.m_lost.load(), 0);
-  rig.m_clock.Advance(1);
-  EXPECT_TRUE(rig.WaitLost(milliseconds(25000)));
+  // The time passes in steps, each after another frame handed on.
+  EXPECT_TRUE(rig.GivenUpPastTheTenSecondLimit(rig.m_stats.framesHanded));
   EXPECT_TRUE(rig.m_thread.Join(20000));
   EXPECT_EQ(rig.m_lost.load(), 1);
   EXPECT_EQ(rig.m_switched.load(), 0);
