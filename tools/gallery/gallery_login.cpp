@@ -101,15 +101,15 @@ void RenderLoginWindow() {
     Save(Shown(dialog), QString::fromLatin1(r.name));
   }
   {
-    // The keyboard focus: the ring of a bitmap button, on a tool button, a field's icon, Connect
-    // (under the longest result text) and Cancel; and a field, which draws its own.
+    // The keyboard focus: the ring of a bitmap button, on a tool button, Connect (under the
+    // longest result text) and Cancel; and a field, which draws its own. The fields' icons take
+    // no focus.
     const struct {
       int id;
       int result;  // -1: none
       const char* name;
     } focus[] = {{ui::login::IDC_TOOL_ADDRESS, -1, "login_window_focus_tool"},
                  {ui::login::IDC_TOOL_LOGIN_SETTING, -1, "login_window_focus_tool_last"},
-                 {8529, -1, "login_window_focus_icon"},
                  {ui::login::IDC_CONNECT, 19, "login_window_focus_connect"},
                  {ui::login::IDC_CANCEL_LOGIN, 0, "login_window_focus_cancel"},
                  {ui::login::IDC_LOGIN_ADDRESS, -1, "login_window_focus_field"}};
