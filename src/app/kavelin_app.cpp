@@ -710,8 +710,9 @@ int CKavelinApp::InitInstance() {
   PrepareRollingTrace(30, programDir);
   app.m_TraceFile.Open(programDir);
   // Records a crash, a kill or a power cut left unfinished are finished before any new one.
-  FinishUnfinishedRecords(app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath),
-                          programDir);
+  FinishUnfinishedRecords(app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath), programDir,
+                          {app.m_SettingINI.LockedText(app.m_SettingINI.m_strServerAddress),
+                           app.m_SettingINI.m_byAvSwitchOption.load()});
 
   // A session whose picture the client cannot show, announced in the stream reply or met in the
   // stream, ends with the login window again.

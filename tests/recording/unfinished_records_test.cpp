@@ -684,7 +684,6 @@ TEST_F(UnfinishedRecordsTest, StartUpFinishesTheFolderAndEntersTheAlarmRecords) 
   std::filesystem::create_directories(records);
   const auto program = m_folder / "program";
   std::filesystem::create_directories(program);
-  fakes::TempFolder::Write(program / "Setting.ini", "[ZRC604]\nServer Name=camera.example\n");
   const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
   const auto alarmByName = records / "ALARM_MP4_260514T102031_ab12.vs4";
   const auto alarmEmpty = records / "ALARM_MP4_260514T102032_ab12.vs4";
@@ -716,7 +715,7 @@ TEST_F(UnfinishedRecordsTest, StartUpFinishesTheFolderAndEntersTheAlarmRecords) 
     trace.push_back(line);
   });
   const std::vector<UnfinishedRecord> found =
-      FinishUnfinishedRecords(records.string(), program.string() + "/");
+      FinishUnfinishedRecords(records.string(), program.string() + "/", {"camera.example", 3});
   app::SetTraceObserver(nullptr);
   ASSERT_EQ(found.size(), 7u);
   const std::vector<std::pair<std::filesystem::path, UnfinishedResult>> expected = {

@@ -14,11 +14,9 @@
 #include <span>
 
 #include "app/app_seams.h"
-#include "app/setting_ini.h"
 #include "media/alarm_db/alarm_database.h"
 #include "media/record/vs4_writer.h"
 #include "platform/file_descriptor.h"
-#include "platform/ini_file.h"
 
 namespace {
 
@@ -248,19 +246,6 @@ std::string TraceText(const UnfinishedRecord& record) {
 
 }  // namespace
 
-RecordSettings ReadRecordSettings(const std::string& programDir) {
-  const std::filesystem::path file = std::filesystem::path(programDir) / CSettingINI::kFileName;
-  constexpr const char* kServerName = CSettingINI::kKeyNames[11];
-  constexpr const char* kAvSwitchOption = CSettingINI::kKeyNames[8];
-  RecordSettings settings;
-  settings.serverAddress =
-      platform::GetPrivateProfileString(CSettingINI::kSection, kServerName, kFactoryServerAddress,
-                                        file, CSettingINI::kTextBufferChars);
-  settings.avOption = static_cast<std::uint8_t>(
-      platform::GetPrivateProfileInt(CSettingINI::kSection, kAvSwitchOption, 3, file));
-  return settings;
-}
-
 std::string AlarmEntryServer(const std::array<std::uint8_t, 4>& headerAddress,
                              const std::string& settingsServer) {
   if (ServerAddressBytes(settingsServer) == headerAddress) {
@@ -293,6 +278,7 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path, const RecordSet
 
 std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
                                                       const std::string& programDir,
+                                                      const RecordSettings& settings,
                                                       const RecordFileCalls& calls) {
   std::vector<std::string> paths;
   std::error_code error;
@@ -303,7 +289,6 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
     }
   }
   std::sort(paths.begin(), paths.end());
-  const RecordSettings settings = ReadRecordSettings(programDir);
   std::vector<UnfinishedRecord> found;
   std::vector<AlarmDataRecord> entries;
   for (const std::string& path : paths) {

@@ -42,13 +42,12 @@ struct UnfinishedRecord {
   std::uint64_t droppedBytes = 0;  // after the last whole frame, cut away
 };
 
-// What the live recorder takes from the settings for a record's header and its alarm entry,
-// read from the program folder's Setting.ini: the server address text and the AV option.
+// What the live recorder takes from the settings for a record's header and its alarm entry:
+// the server address text ("Server Name") and the AV option, as start-up loaded them.
 struct RecordSettings {
   std::string serverAddress;
   std::uint8_t avOption = 3;
 };
-RecordSettings ReadRecordSettings(const std::string& programDir);
 
 // The server text of the alarm entry of a record finished at start-up. The live recorder
 // enters the settings' server text and writes its address bytes into the header (zeros for a
@@ -66,5 +65,5 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path,
 // records among them in the alarm database of programDir in one rewrite, and traces each file
 // it finished, removed or left alone. Returns what it found, finished or not.
 std::vector<UnfinishedRecord> FinishUnfinishedRecords(
-    const std::string& folder, const std::string& programDir,
+    const std::string& folder, const std::string& programDir, const RecordSettings& settings,
     const RecordFileCalls& calls = RecordFileCalls::System());
