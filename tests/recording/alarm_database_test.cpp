@@ -153,12 +153,18 @@ TEST_F(AlarmDatabaseTest, MissingFileIsCreatedEmptyByTheList) {
   EXPECT_EQ(FileBytes(), (std::vector<std::uint8_t>{0x87, 0x99, 0, 0}));
 }
 
+// A database file of count empty records: the magic, the count, the records.
+std::vector<std::uint8_t> FileOfEmptyRecords(std::uint16_t count) {
+  std::vector<std::uint8_t> file(4 + 316 * std::size_t{count}, 0);
+  file[0] = 0x87;
+  file[1] = 0x99;
+  file[2] = static_cast<std::uint8_t>(count);
+  file[3] = static_cast<std::uint8_t>(count >> 8);
+  return file;
+}
+
 TEST_F(AlarmDatabaseTest, TheCountNeverWraps) {
-  std::vector<std::uint8_t> full(4 + 316 * std::size_t{65535}, 0);
-  full[0] = 0x87;
-  full[1] = 0x99;
-  full[2] = 0xFF;
-  full[3] = 0xFF;
+  const std::vector<std::uint8_t> full = FileOfEmptyRecords(65535);
   WriteFile(full);
   db.SetRecordFileName("one too many");
   EXPECT_FALSE(db.AppendRecord(1, "s"));
@@ -188,11 +194,7 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
     EXPECT_EQ((*list)[i + 1], expected) << i;
   }
   // Near the maximum: as many as fit.
-  std::vector<std::uint8_t> almost(4 + 316 * std::size_t{65534}, 0);
-  almost[0] = 0x87;
-  almost[1] = 0x99;
-  almost[2] = 0xFE;
-  almost[3] = 0xFF;
+  const std::vector<std::uint8_t> almost = FileOfEmptyRecords(65534);
   WriteFile(almost);
   EXPECT_EQ(db.AppendRecords(batch), 1u);
   EXPECT_EQ(FileBytes().size(), almost.size() + 316);
