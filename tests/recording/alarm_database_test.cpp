@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "fakes/other_process.h"
+#include "fakes/skipping_clock.h"
 #include "media/alarm_db/alarm_database.h"
 #include "platform/testing/fake_message_box.h"
 
@@ -39,6 +41,15 @@ class AlarmDatabaseTest : public ::testing::Test {
     db.SetRecordStartTime({2026, 12, 0, 9, 23, 1, 2, 0});
     db.SetRecordFileName(name);
     ASSERT_TRUE(db.AppendRecord(frames, "192.168.1.20"));
+  }
+  // The file names of the entries, read from the file without its lock.
+  std::vector<std::string> EntryNames() {
+    std::vector<std::string> names;
+    if (const auto list = ParseAlarmData(FileBytes())) {
+      for (const AlarmDataRecord& record : *list)
+        names.push_back(record.FileName());
+    }
+    return names;
   }
 
   std::filesystem::path dir;
@@ -235,6 +246,66 @@ TEST_F(AlarmDatabaseTest, TwoProcessesAppendingAtOnceLoseNothing) {
   }
   EXPECT_EQ(list->size(), std::size_t{kProcesses * kAppends});
   EXPECT_EQ(names.size(), std::size_t{kProcesses * kAppends});
+}
+
+// Another process holds the lock file: a copy stopped in its rewrite, or a share that keeps the
+// lock of a client that is gone. Each operation waits for it a bounded time on its clock (the
+// alarm recorder's append longer than the alarm-log page's load and write-back on the window's
+// thread), then goes on without it as a single copy's would, the entry written all the same; a
+// lock let go while waited for is taken.
+TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
+  enum class Step { kAppend, kPageLoad, kWriteBack };
+  const struct Case {
+    const char* name;
+    Step step;
+    std::optional<std::size_t> letGoAfterTries;
+    std::uint32_t waitedMs;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"append, held on", Step::kAppend, std::nullopt, 500, {"a", "b", "c"}},
+      {"append, let go", Step::kAppend, 3, 30, {"a", "b", "c"}},
+      {"page load, held on", Step::kPageLoad, std::nullopt, 250, {"a", "b"}},
+      {"page load, let go", Step::kPageLoad, 3, 30, {"a", "b"}},
+      {"write-back, held on", Step::kWriteBack, std::nullopt, 250, {"b"}},
+      {"write-back, let go", Step::kWriteBack, 3, 30, {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "AlarmData.dat");
+    Append("a", 1);
+    Append("b", 1);
+    if (c.step == Step::kWriteBack) {
+      db.m_List = db.LoadListForPage().value();
+      db.m_List.erase(db.m_List.begin());
+      db.m_bListChanged = 1;
+    }
+    fakes::OtherProcess other(dir / "AlarmData.dat.lock");
+    ASSERT_TRUE(other.Locked());
+    fakes::SkippingClock clock;
+    if (c.letGoAfterTries) {
+      clock.OnWait([&](std::size_t waits) {
+        if (waits == *c.letGoAfterTries)
+          other.End();
+      });
+    }
+    db.SetClock(&clock);
+    switch (c.step) {
+      case Step::kAppend:
+        Append("c", 1);
+        break;
+      case Step::kPageLoad:
+        EXPECT_EQ(db.LoadListForPage().value_or(std::vector<AlarmDataRecord>{}).size(), 2u);
+        break;
+      case Step::kWriteBack:
+        EXPECT_TRUE(db.ReadAll());
+        break;
+    }
+    db.SetClock(nullptr);
+    // Returned while the other process still held the lock, or once it let go.
+    EXPECT_EQ(other.StillRuns(), !c.letGoAfterTries.has_value());
+    EXPECT_EQ(clock.Ticks(), c.waitedMs);
+    EXPECT_EQ(EntryNames(), c.expected);
+  }
 }
 
 TEST(OnlineUsers, StoresTheTableFromTheReplyBody) {

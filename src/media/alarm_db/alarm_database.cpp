@@ -88,27 +88,57 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// flock(2), tried again when a signal interrupted it.
+int LockFile(int fd, int operation) {
+  int result = -1;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 // The lock every copy of the program run from one program folder takes for one read or rewrite
-// of its database, held until destroyed. Without it (a folder the process may not write, a
-// share that refuses locks) the operation goes on as a single copy's would.
+// of its database, held until destroyed. While another process holds it, it is tried again
+// every few milliseconds until waitMs have passed on the clock since the operation began (since:
+// before the operation waited for the database object's mutex, which another thread of this
+// process may hold through its own bounded wait). Without it (not had in time, a folder the
+// process may not write, a share that refuses locks) the operation goes on as a single copy's
+// would.
 class DatabaseLock {
  public:
-  explicit DatabaseLock(const std::string& path)
+  DatabaseLock(const std::string& path, platform::IClock& clock, std::uint32_t since,
+               std::uint32_t waitMs)
       : m_file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (m_file.Get() < 0) {
       DebugPrint("CAlarmDatabase: lock file %s not opened (errno %d)\n", path.c_str(), errno);
       return;
     }
-    while (::flock(m_file.Get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
+    for (;;) {
+      if (LockFile(m_file.Get(), LOCK_EX | LOCK_NB) == 0) {
+        m_held = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK) {
         DebugPrint("CAlarmDatabase: lock file %s not locked (errno %d)\n", path.c_str(), errno);
         return;
       }
+      const std::uint32_t waited = platform::TickElapsed(since, clock.Ticks());
+      if (waited >= waitMs) {
+        DebugPrint(
+            "CAlarmDatabase: lock file %s held by another process for %u ms, going on "
+            "without it\n",
+            path.c_str(), waited);
+        return;
+      }
+      clock.Sleep(std::min(kAlarmDataLockRetryMs, waitMs - waited));
     }
   }
 
+  bool Held() const { return m_held; }
+
  private:
   platform::FileDescriptor m_file;
+  bool m_held = false;
 };
 
 }  // namespace
@@ -192,6 +222,11 @@ std::string CAlarmDatabase::FullName() const {
   return m_strProgramDir + kAlarmDataFileName;
 }
 
+platform::IClock& CAlarmDatabase::Clock() const {
+  platform::IClock* clock = m_clock;
+  return clock != nullptr ? *clock : platform::RealClock();
+}
+
 void CAlarmDatabase::SetRecordStartTime(const SystemTime& time) {
   std::lock_guard lock(m_mutex);
   m_Record.StartTime = time;
@@ -256,7 +291,8 @@ std::size_t CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord> recor
 }
 
 std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), Clock().Ticks(),
+                                kAlarmDataAppendLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
   auto list = ReadLocked(&error);
   if (!list) {
@@ -288,31 +324,30 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {
+  const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
-  AlarmDataError local = AlarmDataError::kNone;
-  auto records = ReadLocked(&local);
-  if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
-    records.emplace();
-    local = AlarmDataError::kNone;
-  }
-  if (error != nullptr) {
-    *error = local;
-  }
-  return records;
+  return LoadLocked(error, since);
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(AlarmDataError* error) {
+  const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
+  auto records = LoadLocked(error, since);
+  if (records)
+    m_dwAppendedCount = 0;
+  return records;
+}
+
+std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmDataError* error,
+                                                                       std::uint32_t since) {
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), since,
+                                kAlarmDataListLockWaitMs);
   AlarmDataError local = AlarmDataError::kNone;
   auto records = ReadLocked(&local);
   if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
     records.emplace();
     local = AlarmDataError::kNone;
   }
-  if (records)
-    m_dwAppendedCount = 0;
   if (error != nullptr) {
     *error = local;
   }
@@ -324,9 +359,11 @@ bool CAlarmDatabase::ReadAll() {
     m_List.clear();
     return true;
   }
+  const std::uint32_t since = Clock().Ticks();
   std::unique_lock lock(m_mutex);
   std::optional<DatabaseLock> folderLock;
-  folderLock.emplace(m_strProgramDir + kAlarmDataLockName);
+  folderLock.emplace(m_strProgramDir + kAlarmDataLockName, Clock(), since,
+                     kAlarmDataListLockWaitMs);
   std::vector<AlarmDataRecord> result = m_List;
   const std::uint32_t appended = m_dwAppendedCount.load();
   if (appended != 0) {

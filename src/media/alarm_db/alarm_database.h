@@ -5,9 +5,12 @@
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
 // records appended meanwhile. Both sides run under one lock, which is also taken across the
 // processes that share the program folder (two copies of the program run from one install):
-// every read and rewrite holds the lock file "AlarmData.dat.lock" beside the database. Every
-// rewrite goes to a temporary file of the process's own that is renamed over the old one, and a
-// file that is not a valid database is never appended to or replaced.
+// every read and rewrite holds the lock file "AlarmData.dat.lock" beside the database. A lock
+// another process keeps longer than a short wait (a copy stopped in its rewrite, a lock a network
+// share keeps for a client that is gone) is not waited for: the operation then goes on as a single
+// copy's would, so no entry is dropped and no window held. Every rewrite goes to a temporary file
+// of the process's own that is renamed over the old one, and a file that is not a valid database is
+// never appended to or replaced.
 #pragma once
 
 #include <array>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "media/system_time.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 inline constexpr std::uint16_t kAlarmDataMagic = 0x9987;
@@ -32,6 +36,20 @@ inline constexpr std::uint32_t kAlarmDataMaxFrames = 18000;
 inline constexpr std::uint32_t kAlarmDataMaxRecords = 0xFFFF;
 inline constexpr const char* kAlarmDataFileName = "AlarmData.dat";
 inline constexpr const char* kAlarmDataLockName = "AlarmData.dat.lock";
+
+// How long an operation waits for the lock file while another process holds it. A copy of the
+// program holds it for one read or rewrite: about a millisecond for a list of hundreds, a few
+// tens of milliseconds for the full 65,535 records (20 MB) with their sync to the disk. A hold
+// well beyond that is no rewrite about to end, and the operation goes on without the lock.
+// The alarm recorder's append: well within the second its thread has to end at the end of the
+// program, finishing its file included; also the start-up finish's appends.
+inline constexpr std::uint32_t kAlarmDataAppendLockWaitMs = 500;
+// The alarm-log page's load and write-back, on the window's thread: a pause the operator hardly
+// notices. Their wait counts from the start of the operation, also while it waits for an append
+// of this process, so the window is never held much longer than the longer of the two bounds.
+inline constexpr std::uint32_t kAlarmDataListLockWaitMs = 250;
+// Between two tries of a lock another process holds.
+inline constexpr std::uint32_t kAlarmDataLockRetryMs = 10;
 
 struct AlarmDataRecord {
   SystemTime StartTime{};
@@ -99,6 +117,8 @@ class CAlarmDatabase {
   // The program folder the file lives in ("/" is appended when missing).
   void SetProgramDir(std::string dir);
   std::string FullName() const;
+  // The clock the wait for the lock file is measured and slept on; the real clock when null.
+  void SetClock(platform::IClock* clock) { m_clock = clock; }
 
   // The writer side's record buffer, filled while an alarm record runs.
   void SetRecordStartTime(const SystemTime& time);
@@ -139,11 +159,16 @@ class CAlarmDatabase {
   const std::array<std::uint8_t, kOnlineUserCount>& UsedFlags() const { return m_byUsed; }
 
  private:
+  platform::IClock& Clock() const;
   std::optional<std::vector<AlarmDataRecord>> ReadLocked(AlarmDataError* error);
   bool WriteLocked(const std::vector<AlarmDataRecord>& records);
   std::size_t AppendLocked(std::span<const AlarmDataRecord> records);
+  // Reads the list under the lock file, waited for from since; a missing file is created empty.
+  std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
+                                                         std::uint32_t since);
 
   mutable std::mutex m_mutex;
+  std::atomic<platform::IClock*> m_clock{nullptr};
   std::string m_strProgramDir;
   AlarmDataRecord m_Record;
   std::array<OnlineUser, kOnlineUserCount> m_OnlineUsers{};
