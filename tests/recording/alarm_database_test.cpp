@@ -252,7 +252,8 @@ TEST_F(AlarmDatabaseTest, TwoProcessesAppendingAtOnceLoseNothing) {
 // lock of a client that is gone. Each operation waits for it a bounded time on its clock (the
 // alarm recorder's append longer than the alarm-log page's load and write-back on the window's
 // thread), then goes on without it as a single copy's would, the entry written all the same; a
-// lock let go while waited for is taken.
+// lock let go while waited for is taken. A rewrite's temporary file left by a process that no
+// longer runs is removed only by a rewrite that holds the lock.
 TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
   enum class Step { kAppend, kPageLoad, kWriteBack };
   const struct Case {
@@ -261,14 +262,17 @@ TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
     std::optional<std::size_t> letGoAfterTries;
     std::uint32_t waitedMs;
     std::vector<std::string> expected;
+    bool leftoverRemoved;
   } cases[] = {
-      {"append, held on", Step::kAppend, std::nullopt, 500, {"a", "b", "c"}},
-      {"append, let go", Step::kAppend, 3, 30, {"a", "b", "c"}},
-      {"page load, held on", Step::kPageLoad, std::nullopt, 250, {"a", "b"}},
-      {"page load, let go", Step::kPageLoad, 3, 30, {"a", "b"}},
-      {"write-back, held on", Step::kWriteBack, std::nullopt, 250, {"b"}},
-      {"write-back, let go", Step::kWriteBack, 3, 30, {"b"}},
+      {"append, held on", Step::kAppend, std::nullopt, 500, {"a", "b", "c"}, false},
+      {"append, let go", Step::kAppend, 3, 30, {"a", "b", "c"}, true},
+      {"page load, held on", Step::kPageLoad, std::nullopt, 250, {"a", "b"}, false},
+      {"page load, let go", Step::kPageLoad, 3, 30, {"a", "b"}, false},  // no rewrite
+      {"write-back, held on", Step::kWriteBack, std::nullopt, 250, {"b"}, false},
+      {"write-back, let go", Step::kWriteBack, 3, 30, {"b"}, true},
   };
+  const std::filesystem::path leftover =
+      dir / ("AlarmData.dat." + std::to_string(fakes::EndedProcessId()) + ".tmp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir / "AlarmData.dat");
@@ -279,6 +283,7 @@ TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
       db.m_List.erase(db.m_List.begin());
       db.m_bListChanged = 1;
     }
+    std::ofstream(leftover).put('x');
     fakes::OtherProcess other(dir / "AlarmData.dat.lock");
     ASSERT_TRUE(other.Locked());
     fakes::SkippingClock clock;
@@ -305,7 +310,93 @@ TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
     EXPECT_EQ(other.StillRuns(), !c.letGoAfterTries.has_value());
     EXPECT_EQ(clock.Ticks(), c.waitedMs);
     EXPECT_EQ(EntryNames(), c.expected);
+    EXPECT_EQ(std::filesystem::exists(leftover), !c.leftoverRemoved);
   }
+}
+
+// What a rewrite under the lock removes from the program folder: the temporary files of
+// processes that no longer run, and nothing else.
+TEST_F(AlarmDatabaseTest, ARewriteRemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+  const std::string ended = std::to_string(fakes::EndedProcessId());
+  const std::string endedToo = std::to_string(fakes::EndedProcessId());
+  const std::string endedAlso = std::to_string(fakes::EndedProcessId());
+  fakes::OtherProcess running;
+  const std::string runs = std::to_string(running.Pid());
+  // Written by a copy running elsewhere (another machine on a share): locked while written.
+  const std::string lockedName = "AlarmData.dat." + endedAlso + ".tmp";
+  std::ofstream(dir / lockedName).put('x');
+  fakes::OtherProcess writer(dir / lockedName);
+  ASSERT_TRUE(writer.Locked());
+  const struct Case {
+    std::string name;
+    enum { kFile, kFolder, kLink } kind;
+    bool removed;
+  } cases[] = {
+      {"AlarmData.dat." + ended + ".tmp", Case::kFile, true},
+      {"AlarmData.dat." + runs + ".tmp", Case::kFile, false},
+      {lockedName, Case::kFile, false},
+      {"AlarmData.dat.0" + ended + ".tmp", Case::kFile, false},
+      {"AlarmData.dat." + ended + ".tmp.bak", Case::kFile, false},
+      {"AlarmData.dat." + ended + "x.tmp", Case::kFile, false},
+      {"Other.dat." + ended + ".tmp", Case::kFile, false},
+      {"AlarmData.dat." + endedToo + ".tmp", Case::kFolder, false},
+      {"AlarmData.dat." + endedToo + "0.tmp", Case::kLink, false},
+  };
+  std::ofstream(dir / "target").put('t');
+  for (const Case& c : cases) {
+    if (c.kind == Case::kFile && c.name != lockedName)
+      std::ofstream(dir / c.name).put('x');
+    if (c.kind == Case::kFolder)
+      std::filesystem::create_directory(dir / c.name);
+    if (c.kind == Case::kLink)
+      std::filesystem::create_symlink(dir / "target", dir / c.name);
+  }
+  Append("a", 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::symlink_status(dir / c.name).type() ==
+                  std::filesystem::file_type::not_found,
+              c.removed)
+        << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "target"));
+  EXPECT_EQ(EntryNames(), std::vector<std::string>{"a"});
+  EXPECT_TRUE(writer.StillRuns());
+}
+
+// The process id is read only from a name as a rewrite writes it.
+TEST(AlarmDataTempFilePid, OnlyTheWritersOwnNamesGiveAProcessId) {
+  const struct {
+    std::string name;
+    std::optional<int> pid;
+  } cases[] = {
+      {"AlarmData.dat.1234.tmp", 1234},
+      {"AlarmData.dat.1.tmp", 1},
+      {"AlarmData.dat.2147483647.tmp", 2147483647},
+      {"AlarmData.dat.2147483648.tmp", std::nullopt},  // beyond any process id
+      {"AlarmData.dat.99999999999999999999999.tmp", std::nullopt},
+      {"AlarmData.dat.0.tmp", std::nullopt},
+      {"AlarmData.dat.01234.tmp", std::nullopt},
+      {"AlarmData.dat.-5.tmp", std::nullopt},
+      {"AlarmData.dat.+5.tmp", std::nullopt},
+      {"AlarmData.dat. 5.tmp", std::nullopt},
+      {"AlarmData.dat.5 .tmp", std::nullopt},
+      {"AlarmData.dat.12a.tmp", std::nullopt},
+      {"AlarmData.dat..tmp", std::nullopt},
+      {"AlarmData.dat.tmp", std::nullopt},
+      {"AlarmData.dat.12.tmp.bak", std::nullopt},
+      {"AlarmData.dat.12.tm", std::nullopt},
+      {"AlarmData.dat.12", std::nullopt},
+      {"AlarmData.dat", std::nullopt},
+      {"AlarmData.dat.lock", std::nullopt},
+      {"alarmdata.dat.12.tmp", std::nullopt},
+      {"xAlarmData.dat.12.tmp", std::nullopt},
+      {"AlarmData.dat_12.tmp", std::nullopt},
+      {std::string("AlarmData.dat.1\0.tmp", 20), std::nullopt},
+      {"", std::nullopt},
+      {std::string(4096, '7'), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AlarmDataTempFilePid(c.name), c.pid) << c.name;
 }
 
 TEST(OnlineUsers, StoresTheTableFromTheReplyBody) {

@@ -1,13 +1,18 @@
 #include "media/alarm_db/alarm_database.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/trace.h"
 #include "net/cgi_url.h"
@@ -141,6 +146,40 @@ class DatabaseLock {
   bool m_held = false;
 };
 
+// Removes name, the temporary file of another process's rewrite, when that process ended in its
+// rewrite (a crash, a kill, a power cut). Called only while this process holds the lock file, so
+// no copy that took it is in a rewrite. The file is kept
+// - when a process of its id runs here, or may (another user's): also an unrelated process that
+//   got the id of the ended one, until it ends in turn, as nothing tells it from another copy of
+//   the program; a leftover kept a while longer does no harm, a live rewrite's file removed would;
+// - when some process holds a lock on it: its writer runs where the id means nothing here (on
+//   another machine sharing the folder, in another process-id namespace);
+// - when it is no regular file or cannot be opened for writing.
+void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) {
+  if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+    return;
+  }
+  const std::string path = dir + name;
+  // For writing, as a lock on a network share needs.
+  const platform::FileDescriptor file(
+      ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      LockFile(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return;
+  }
+  // The name still names the file locked.
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return;
+  }
+  if (::unlink(path.c_str()) == 0) {
+    DebugPrint("CAlarmDatabase: %s removed, left by process %d, which no longer runs\n",
+               path.c_str(), pid);
+  }
+}
+
 }  // namespace
 
 CAlarmDatabase g_AlarmDatabase;
@@ -212,6 +251,26 @@ std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::
   return records;
 }
 
+std::optional<int> AlarmDataTempFilePid(std::string_view name) {
+  const std::string_view prefix = kAlarmDataFileName;
+  const std::string_view suffix = ".tmp";
+  if (name.size() <= prefix.size() + 1 + suffix.size() || !name.starts_with(prefix) ||
+      name[prefix.size()] != '.' || !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits =
+      name.substr(prefix.size() + 1, name.size() - prefix.size() - 1 - suffix.size());
+  if (digits.front() < '1' || digits.front() > '9') {
+    return std::nullopt;
+  }
+  int pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
 void CAlarmDatabase::SetProgramDir(std::string dir) {
   std::lock_guard lock(m_mutex);
   m_strProgramDir = platform::WithTrailingSlash(std::move(dir));
@@ -247,7 +306,7 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::ReadLocked(AlarmData
   return ParseAlarmData(bytes, error);
 }
 
-bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
+bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records, bool folderLocked) {
   if (records.size() > kAlarmDataMaxRecords) {
     return false;
   }
@@ -267,6 +326,9 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
   if (fd < 0) {
     return false;
   }
+  // Locked while written: a copy running elsewhere (another machine on a share) that sees it
+  // leaves it alone although no process of this id runs there.
+  (void)LockFile(fd, LOCK_EX | LOCK_NB);
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
@@ -274,7 +336,22 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
     DebugPrint("CAlarmDatabase: %s not written\n", path.c_str());
     return false;
   }
+  if (folderLocked) {
+    RemoveLeftoverTempFiles();
+  }
   return true;
+}
+
+void CAlarmDatabase::RemoveLeftoverTempFiles() const {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_strProgramDir.c_str()), ::closedir);
+  if (!dir) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (const std::optional<int> pid = AlarmDataTempFilePid(entry->d_name)) {
+      RemoveIfLeftOver(m_strProgramDir, entry->d_name, *pid);
+    }
+  }
 }
 
 bool CAlarmDatabase::AppendRecord(std::uint32_t frames, const std::string& server) {
@@ -316,7 +393,7 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
     list->push_back(record);
     list->back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
   }
-  if (!WriteLocked(*list)) {
+  if (!WriteLocked(*list, folderLock.Held())) {
     return 0;
   }
   m_dwAppendedCount += static_cast<std::uint32_t>(count);
@@ -344,7 +421,7 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmData
                                 kAlarmDataListLockWaitMs);
   AlarmDataError local = AlarmDataError::kNone;
   auto records = ReadLocked(&local);
-  if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
+  if (!records && local == AlarmDataError::kMissing && WriteLocked({}, folderLock.Held())) {
     records.emplace();
     local = AlarmDataError::kNone;
   }
@@ -382,7 +459,7 @@ bool CAlarmDatabase::ReadAll() {
     result.insert(result.end(), records->begin() + static_cast<std::ptrdiff_t>(first),
                   records->end());
   }
-  if (result.size() > kAlarmDataMaxRecords || !WriteLocked(result)) {
+  if (result.size() > kAlarmDataMaxRecords || !WriteLocked(result, folderLock->Held())) {
     return false;
   }
   m_bListChanged = 0;

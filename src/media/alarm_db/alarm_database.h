@@ -9,8 +9,9 @@
 // another process keeps longer than a short wait (a copy stopped in its rewrite, a lock a network
 // share keeps for a client that is gone) is not waited for: the operation then goes on as a single
 // copy's would, so no entry is dropped and no window held. Every rewrite goes to a temporary file
-// of the process's own that is renamed over the old one, and a file that is not a valid database is
-// never appended to or replaced.
+// of the process's own ("AlarmData.dat.<pid>.tmp") that is renamed over the old one; such a file
+// left by a process that no longer runs is removed. A file that is not a valid database is never
+// appended to or replaced.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/system_time.h"
@@ -78,6 +80,10 @@ enum class AlarmDataError {
 // Parses a whole database file.
 std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::uint8_t> bytes,
                                                            AlarmDataError* error = nullptr);
+
+// The process id in the name of a rewrite's temporary file, "AlarmData.dat.<pid>.tmp" (the id
+// in decimal as the writer puts it: no sign, no leading zero); nothing for any other name.
+std::optional<int> AlarmDataTempFilePid(std::string_view name);
 
 // One online-user entry of "/GetOnlineUser.cgi" (28 bytes).
 struct OnlineUser {
@@ -161,11 +167,14 @@ class CAlarmDatabase {
  private:
   platform::IClock& Clock() const;
   std::optional<std::vector<AlarmDataRecord>> ReadLocked(AlarmDataError* error);
-  bool WriteLocked(const std::vector<AlarmDataRecord>& records);
+  // folderLocked: this process holds the lock file, so no other copy is in a rewrite; only then
+  // are the temporary files of processes that no longer run removed.
+  bool WriteLocked(const std::vector<AlarmDataRecord>& records, bool folderLocked);
   std::size_t AppendLocked(std::span<const AlarmDataRecord> records);
   // Reads the list under the lock file, waited for from since; a missing file is created empty.
   std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
                                                          std::uint32_t since);
+  void RemoveLeftoverTempFiles() const;
 
   mutable std::mutex m_mutex;
   std::atomic<platform::IClock*> m_clock{nullptr};
