@@ -51,6 +51,26 @@ class AlarmDatabaseTest : public ::testing::Test {
     }
     return names;
   }
+  // Another copy of the program appends entries of these names as Append does, in a process of
+  // its own.
+  void AppendInAnotherCopy(const std::vector<std::string>& names) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CAlarmDatabase other;
+      other.SetProgramDir(dir.string());
+      bool ok = true;
+      for (const std::string& name : names) {
+        other.SetRecordStartTime({2026, 12, 0, 9, 23, 1, 2, 0});
+        other.SetRecordFileName(name);
+        ok = other.AppendRecord(1, "192.168.1.20") && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
 
   std::filesystem::path dir;
   CAlarmDatabase db;
@@ -91,9 +111,9 @@ TEST_F(AlarmDatabaseTest, ReadAllWritesTheEditedListWithTheRecordsAppendedMeanwh
   Append("a", 1);
   Append("b", 2);
   Append("c", 3);
-  auto list = db.LoadList();
+  auto list = db.LoadListForPage();
   ASSERT_TRUE(list.has_value());
-  db.m_dwAppendedCount = 0;              // the page loaded the list
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
   db.m_List = {(*list)[0], (*list)[2]};  // the user deleted "b"
   db.m_bListChanged = 1;
   Append("d", 4);  // the recorder meanwhile
@@ -113,8 +133,7 @@ TEST_F(AlarmDatabaseTest, ReadAllWritesTheEditedListWithTheRecordsAppendedMeanwh
 TEST_F(AlarmDatabaseTest, ReadAllWithoutAppendsRewritesFromTheListAlone) {
   Append("a", 1);
   Append("b", 2);
-  auto list = db.LoadList();
-  db.m_dwAppendedCount = 0;
+  auto list = db.LoadListForPage();
   db.m_List = {(*list)[1]};
   db.m_bListChanged = 1;
   ASSERT_TRUE(db.ReadAll());
@@ -246,6 +265,52 @@ TEST_F(AlarmDatabaseTest, TwoProcessesAppendingAtOnceLoseNothing) {
   }
   EXPECT_EQ(list->size(), std::size_t{kProcesses * kAppends});
   EXPECT_EQ(names.size(), std::size_t{kProcesses * kAppends});
+}
+
+// The alarm-log page loads the list, the operator deletes entries, and meanwhile this copy's
+// alarm recorder and another copy of the program run from the same folder append. The write-back
+// keeps the operator's deletions and every entry added since the page loaded the list, by either
+// copy, in the file's order.
+TEST_F(AlarmDatabaseTest, TheWriteBackKeepsWhatAnyCopyAddedWhileThePageWasOpen) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> file;
+    std::vector<std::size_t> deleted;  // rows, highest first
+    std::vector<std::string> ownBefore;
+    std::vector<std::string> other;
+    std::vector<std::string> ownAfter;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"other copy's entry", {"a", "b", "c"}, {1}, {}, {"x"}, {}, {"a", "c", "x"}},
+      {"other, then own", {"a", "b", "c"}, {1}, {}, {"x"}, {"d"}, {"a", "c", "x", "d"}},
+      {"own, then other", {"a", "b", "c"}, {1}, {"d"}, {"x", "y"}, {}, {"a", "c", "d", "x", "y"}},
+      {"cleared, other copy's", {"a", "b"}, {1, 0}, {}, {"x"}, {}, {"x"}},
+      // Equal entries count one by one: one of two deleted, a third equal one added.
+      {"equal entries", {"a", "a", "b"}, {0}, {}, {"a"}, {}, {"a", "b", "a"}},
+      {"nothing added", {"a", "b"}, {0}, {}, {}, {}, {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "AlarmData.dat");
+    for (const std::string& name : c.file)
+      Append(name, 1);
+    const auto loaded = db.LoadListForPage();
+    ASSERT_TRUE(loaded.has_value());
+    db.m_List = *loaded;
+    for (const std::size_t row : c.deleted)
+      db.m_List.erase(db.m_List.begin() + static_cast<std::ptrdiff_t>(row));
+    db.m_bListChanged = 1;
+    for (const std::string& name : c.ownBefore)
+      Append(name, 1);
+    AppendInAnotherCopy(c.other);
+    for (const std::string& name : c.ownAfter)
+      Append(name, 1);
+
+    ASSERT_TRUE(db.ReadAll());
+    EXPECT_EQ(EntryNames(), c.expected);
+    EXPECT_TRUE(db.m_List.empty());
+    EXPECT_EQ(db.m_bListChanged.load(), 0u);
+  }
 }
 
 // Another process holds the lock file: a copy stopped in its rewrite, or a share that keeps the

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "app/trace.h"
@@ -180,6 +181,9 @@ void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) 
   }
 }
 
+// Records compared whole.
+using RecordBytes = std::array<std::uint8_t, kAlarmDataRecordBytes>;
+
 }  // namespace
 
 CAlarmDatabase g_AlarmDatabase;
@@ -249,6 +253,25 @@ std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::
     *error = AlarmDataError::kNone;
   }
   return records;
+}
+
+std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecord> edited,
+                                                  std::span<const AlarmDataRecord> loaded,
+                                                  std::span<const AlarmDataRecord> current) {
+  std::map<RecordBytes, std::size_t> unmatched;
+  for (const AlarmDataRecord& record : loaded) {
+    ++unmatched[record.Bytes()];
+  }
+  std::vector<AlarmDataRecord> result(edited.begin(), edited.end());
+  for (const AlarmDataRecord& record : current) {
+    const auto found = unmatched.find(record.Bytes());
+    if (found != unmatched.end() && found->second != 0) {
+      --found->second;
+      continue;
+    }
+    result.push_back(record);
+  }
+  return result;
 }
 
 std::optional<int> AlarmDataTempFilePid(std::string_view name) {
@@ -412,6 +435,7 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(Alar
   auto records = LoadLocked(error, since);
   if (records)
     m_dwAppendedCount = 0;
+  m_LoadedList = records.value_or(std::vector<AlarmDataRecord>{});
   return records;
 }
 
@@ -434,6 +458,7 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmData
 bool CAlarmDatabase::ReadAll() {
   if (m_bListChanged == 0) {
     m_List.clear();
+    m_LoadedList.clear();
     return true;
   }
   const std::uint32_t since = Clock().Ticks();
@@ -441,29 +466,27 @@ bool CAlarmDatabase::ReadAll() {
   std::optional<DatabaseLock> folderLock;
   folderLock.emplace(m_strProgramDir + kAlarmDataLockName, Clock(), since,
                      kAlarmDataListLockWaitMs);
-  std::vector<AlarmDataRecord> result = m_List;
-  const std::uint32_t appended = m_dwAppendedCount.load();
-  if (appended != 0) {
-    AlarmDataError error = AlarmDataError::kNone;
-    auto records = ReadLocked(&error);
-    if (!records) {
-      if (error == AlarmDataError::kBadMagic) {
-        return false;
-      }
+  AlarmDataError error = AlarmDataError::kNone;
+  auto current = ReadLocked(&error);
+  if (!current) {
+    if (error == AlarmDataError::kBadMagic) {
+      return false;
+    }
+    if (error != AlarmDataError::kMissing) {
       folderLock.reset();
       lock.unlock();
       platform::ShowMessageBox("Read alarm database file is failed", {}, platform::MB_OK);
       return false;
     }
-    const std::size_t first = records->size() > appended ? records->size() - appended : 0;
-    result.insert(result.end(), records->begin() + static_cast<std::ptrdiff_t>(first),
-                  records->end());
+    current.emplace();
   }
+  const std::vector<AlarmDataRecord> result = AlarmListToWriteBack(m_List, m_LoadedList, *current);
   if (result.size() > kAlarmDataMaxRecords || !WriteLocked(result, folderLock->Held())) {
     return false;
   }
   m_bListChanged = 0;
   m_List.clear();
+  m_LoadedList.clear();
   return true;
 }
 

@@ -3,15 +3,15 @@
 //
 // The alarm recorder appends one record per finished alarm record file; the alarm-log page
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
-// records appended meanwhile. Both sides run under one lock, which is also taken across the
-// processes that share the program folder (two copies of the program run from one install):
-// every read and rewrite holds the lock file "AlarmData.dat.lock" beside the database. A lock
-// another process keeps longer than a short wait (a copy stopped in its rewrite, a lock a network
-// share keeps for a client that is gone) is not waited for: the operation then goes on as a single
-// copy's would, so no entry is dropped and no window held. Every rewrite goes to a temporary file
-// of the process's own ("AlarmData.dat.<pid>.tmp") that is renamed over the old one; such a file
-// left by a process that no longer runs is removed. A file that is not a valid database is never
-// appended to or replaced.
+// records any copy of the program added meanwhile. Both sides run under one lock, which is also
+// taken across the processes that share the program folder (two copies of the program run from
+// one install): every read and rewrite holds the lock file "AlarmData.dat.lock" beside the
+// database. A lock another process keeps longer than a short wait (a copy stopped in its
+// rewrite, a lock a network share keeps for a client that is gone) is not waited for: the
+// operation then goes on as a single copy's would, so no entry is dropped and no window held.
+// Every rewrite goes to a temporary file of the process's own ("AlarmData.dat.<pid>.tmp") that
+// is renamed over the old one; such a file left by a process that no longer runs is removed.
+// A file that is not a valid database is never appended to or replaced.
 #pragma once
 
 #include <array>
@@ -81,6 +81,15 @@ enum class AlarmDataError {
 std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::uint8_t> bytes,
                                                            AlarmDataError* error = nullptr);
 
+// The list the alarm-log page writes back: the page's edited list, then every record of the
+// file's current list that is not among those the page loaded (records compared whole, each
+// loaded one standing for one equal record of the file), in the file's order: the entries any
+// copy of the program added while the page was open. The page only deletes, so a loaded record
+// missing from the edited list stays deleted.
+std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecord> edited,
+                                                  std::span<const AlarmDataRecord> loaded,
+                                                  std::span<const AlarmDataRecord> current);
+
 // The process id in the name of a rewrite's temporary file, "AlarmData.dat.<pid>.tmp" (the id
 // in decimal as the writer puts it: no sign, no leading zero); nothing for any other name.
 std::optional<int> AlarmDataTempFilePid(std::string_view name);
@@ -142,13 +151,14 @@ class CAlarmDatabase {
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
   // LoadList for the page that edits the list: also clears the appended count under the same
-  // lock, so a record the recorder appends meanwhile is counted for ReadAll.
+  // lock, and keeps what it loaded for ReadAll. Window's thread only.
   std::optional<std::vector<AlarmDataRecord>> LoadListForPage(AlarmDataError* error = nullptr);
 
-  // Writes the page's edited list back, with the records appended since the page loaded the
-  // list, when the list-changed flag is set; then empties the list. An unreadable file shows
-  // "Read alarm database file is failed" and gives false, as does a wrong magic; the file is
-  // then unchanged.
+  // Writes the page's edited list back when the list-changed flag is set, followed by the
+  // records of the file the page did not load (AlarmListToWriteBack): what any copy of the
+  // program added meanwhile; then empties the list. An unreadable file shows "Read alarm
+  // database file is failed" and gives false, as does a wrong magic; the file is then
+  // unchanged. Window's thread only.
   bool ReadAll();
 
   std::vector<AlarmDataRecord> m_List;
@@ -180,6 +190,8 @@ class CAlarmDatabase {
   std::atomic<platform::IClock*> m_clock{nullptr};
   std::string m_strProgramDir;
   AlarmDataRecord m_Record;
+  // The list as the page loaded it, for ReadAll (window's thread only).
+  std::vector<AlarmDataRecord> m_LoadedList;
   std::array<OnlineUser, kOnlineUserCount> m_OnlineUsers{};
   std::array<std::uint8_t, kOnlineUserCount> m_byUsed{};
 };
