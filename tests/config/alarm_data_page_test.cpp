@@ -1,9 +1,12 @@
 // The Event Record List page over AlarmData.dat fixtures: what it lists, the path of a record
 // and its missing file, Play through the launcher, Delete and Clear All (written back by the
-// database's ReadAll), and Refresh while the alarm recorder writes.
+// database's ReadAll), Refresh while the alarm recorder writes, and a database lock another
+// process keeps.
 #include <fstream>
 
 #include "config_fixture.h"
+#include "fakes/other_process.h"
+#include "fakes/skipping_clock.h"
 #include "page_controls.h"
 #include "recording_services.h"
 #include "ui/common/program_files.h"
@@ -242,6 +245,41 @@ TEST_F(AlarmDataTest, RefreshWaitsForTheAlarmRecorder) {
     EXPECT_EQ(g_AlarmDatabase.m_dwAppendedCount.load(), 0u);
   });
   EXPECT_EQ(Messages(), std::vector<std::string>{syscfg::kAlarmStillRecordingText});
+}
+
+// Another process holds the database's lock file and keeps it (a copy stopped in its rewrite, a
+// lock a network share keeps for a client that is gone). Opening the page and writing its edit
+// back each wait for it a bounded time on the window's thread, then go on without it: the list
+// is shown and the deletion written while the other process still holds the lock.
+TEST_F(AlarmDataTest, ThePageWaitsABoundedTimeForALockAnotherProcessKeeps) {
+  const auto files = ThreeRecords();
+  fakes::OtherProcess other(folder.Path() / "AlarmData.dat.lock");
+  ASSERT_TRUE(other.Locked());
+  fakes::SkippingClock clock;
+  g_AlarmDatabase.SetClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { g_AlarmDatabase.SetClock(nullptr); }
+  } clockBack;
+  ASSERT_EQ(Load(), 1);
+  RunOnPage([](CSysConfPropSheet& s, D& page) {
+    EXPECT_EQ(ListRows(page, D::IDC_LIST).size(), 3u);
+    SelectRow(page, D::IDC_LIST, 0);
+    Click(page, D::IDC_DELETE);
+    config_testing::ApplyAndWait(s);
+  });
+  EXPECT_EQ(calls, std::vector<std::string>{"ReadAll"});
+  // The program's ReadAll, on the window's thread as the sheet's apply runs it.
+  EXPECT_TRUE(g_AlarmDatabase.ReadAll());
+  EXPECT_TRUE(other.StillRuns());
+  EXPECT_EQ(clock.Ticks(), 2 * kAlarmDataListLockWaitMs);
+  std::ifstream in(DatabaseFile(), std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto left = ParseAlarmData(bytes);
+  ASSERT_TRUE(left.has_value());
+  ASSERT_EQ(left->size(), 2u);
+  EXPECT_EQ(left->at(0).FileName(), files[1]);
+  EXPECT_EQ(left->at(1).FileName(), files[2]);
+  EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "fakes/other_process.h"
+#include "fakes/skipping_clock.h"
 #include "media/alarm_db/alarm_database.h"
 #include "platform/testing/fake_message_box.h"
 
@@ -39,6 +41,35 @@ class AlarmDatabaseTest : public ::testing::Test {
     db.SetRecordStartTime({2026, 12, 0, 9, 23, 1, 2, 0});
     db.SetRecordFileName(name);
     ASSERT_TRUE(db.AppendRecord(frames, "192.168.1.20"));
+  }
+  // The file names of the entries, read from the file without its lock.
+  std::vector<std::string> EntryNames() {
+    std::vector<std::string> names;
+    if (const auto list = ParseAlarmData(FileBytes())) {
+      for (const AlarmDataRecord& record : *list)
+        names.push_back(record.FileName());
+    }
+    return names;
+  }
+  // Another copy of the program appends entries of these names as Append does, in a process of
+  // its own.
+  void AppendInAnotherCopy(const std::vector<std::string>& names) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CAlarmDatabase other;
+      other.SetProgramDir(dir.string());
+      bool ok = true;
+      for (const std::string& name : names) {
+        other.SetRecordStartTime({2026, 12, 0, 9, 23, 1, 2, 0});
+        other.SetRecordFileName(name);
+        ok = other.AppendRecord(1, "192.168.1.20") && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
   std::filesystem::path dir;
@@ -80,9 +111,9 @@ TEST_F(AlarmDatabaseTest, ReadAllWritesTheEditedListWithTheRecordsAppendedMeanwh
   Append("a", 1);
   Append("b", 2);
   Append("c", 3);
-  auto list = db.LoadList();
+  auto list = db.LoadListForPage();
   ASSERT_TRUE(list.has_value());
-  db.m_dwAppendedCount = 0;              // the page loaded the list
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
   db.m_List = {(*list)[0], (*list)[2]};  // the user deleted "b"
   db.m_bListChanged = 1;
   Append("d", 4);  // the recorder meanwhile
@@ -102,8 +133,7 @@ TEST_F(AlarmDatabaseTest, ReadAllWritesTheEditedListWithTheRecordsAppendedMeanwh
 TEST_F(AlarmDatabaseTest, ReadAllWithoutAppendsRewritesFromTheListAlone) {
   Append("a", 1);
   Append("b", 2);
-  auto list = db.LoadList();
-  db.m_dwAppendedCount = 0;
+  auto list = db.LoadListForPage();
   db.m_List = {(*list)[1]};
   db.m_bListChanged = 1;
   ASSERT_TRUE(db.ReadAll());
@@ -235,6 +265,203 @@ TEST_F(AlarmDatabaseTest, TwoProcessesAppendingAtOnceLoseNothing) {
   }
   EXPECT_EQ(list->size(), std::size_t{kProcesses * kAppends});
   EXPECT_EQ(names.size(), std::size_t{kProcesses * kAppends});
+}
+
+// The alarm-log page loads the list, the operator deletes entries, and meanwhile this copy's
+// alarm recorder and another copy of the program run from the same folder append. The write-back
+// keeps the operator's deletions and every entry added since the page loaded the list, by either
+// copy, in the file's order.
+TEST_F(AlarmDatabaseTest, TheWriteBackKeepsWhatAnyCopyAddedWhileThePageWasOpen) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> file;
+    std::vector<std::size_t> deleted;  // rows, highest first
+    std::vector<std::string> ownBefore;
+    std::vector<std::string> other;
+    std::vector<std::string> ownAfter;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"other copy's entry", {"a", "b", "c"}, {1}, {}, {"x"}, {}, {"a", "c", "x"}},
+      {"other, then own", {"a", "b", "c"}, {1}, {}, {"x"}, {"d"}, {"a", "c", "x", "d"}},
+      {"own, then other", {"a", "b", "c"}, {1}, {"d"}, {"x", "y"}, {}, {"a", "c", "d", "x", "y"}},
+      {"cleared, other copy's", {"a", "b"}, {1, 0}, {}, {"x"}, {}, {"x"}},
+      // Equal entries count one by one: one of two deleted, a third equal one added.
+      {"equal entries", {"a", "a", "b"}, {0}, {}, {"a"}, {}, {"a", "b", "a"}},
+      {"nothing added", {"a", "b"}, {0}, {}, {}, {}, {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "AlarmData.dat");
+    for (const std::string& name : c.file)
+      Append(name, 1);
+    const auto loaded = db.LoadListForPage();
+    ASSERT_TRUE(loaded.has_value());
+    db.m_List = *loaded;
+    for (const std::size_t row : c.deleted)
+      db.m_List.erase(db.m_List.begin() + static_cast<std::ptrdiff_t>(row));
+    db.m_bListChanged = 1;
+    for (const std::string& name : c.ownBefore)
+      Append(name, 1);
+    AppendInAnotherCopy(c.other);
+    for (const std::string& name : c.ownAfter)
+      Append(name, 1);
+
+    ASSERT_TRUE(db.ReadAll());
+    EXPECT_EQ(EntryNames(), c.expected);
+    EXPECT_TRUE(db.m_List.empty());
+    EXPECT_EQ(db.m_bListChanged.load(), 0u);
+  }
+}
+
+// Another process holds the lock file: a copy stopped in its rewrite, or a share that keeps the
+// lock of a client that is gone. Each operation waits for it a bounded time on its clock (the
+// alarm recorder's append longer than the alarm-log page's load and write-back on the window's
+// thread), then goes on without it as a single copy's would, the entry written all the same; a
+// lock let go while waited for is taken. A rewrite's temporary file left by a process that no
+// longer runs is removed only by a rewrite that holds the lock.
+TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
+  enum class Step { kAppend, kPageLoad, kWriteBack };
+  const struct Case {
+    const char* name;
+    Step step;
+    std::optional<std::size_t> letGoAfterTries;
+    std::uint32_t waitedMs;
+    std::vector<std::string> expected;
+    bool leftoverRemoved;
+  } cases[] = {
+      {"append, held on", Step::kAppend, std::nullopt, 500, {"a", "b", "c"}, false},
+      {"append, let go", Step::kAppend, 3, 30, {"a", "b", "c"}, true},
+      {"page load, held on", Step::kPageLoad, std::nullopt, 250, {"a", "b"}, false},
+      {"page load, let go", Step::kPageLoad, 3, 30, {"a", "b"}, false},  // no rewrite
+      {"write-back, held on", Step::kWriteBack, std::nullopt, 250, {"b"}, false},
+      {"write-back, let go", Step::kWriteBack, 3, 30, {"b"}, true},
+  };
+  const std::filesystem::path leftover =
+      dir / ("AlarmData.dat." + std::to_string(fakes::EndedProcessId()) + ".tmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "AlarmData.dat");
+    Append("a", 1);
+    Append("b", 1);
+    if (c.step == Step::kWriteBack) {
+      db.m_List = db.LoadListForPage().value();
+      db.m_List.erase(db.m_List.begin());
+      db.m_bListChanged = 1;
+    }
+    std::ofstream(leftover).put('x');
+    fakes::OtherProcess other(dir / "AlarmData.dat.lock");
+    ASSERT_TRUE(other.Locked());
+    fakes::SkippingClock clock;
+    if (c.letGoAfterTries) {
+      clock.OnWait([&](std::size_t waits) {
+        if (waits == *c.letGoAfterTries)
+          other.End();
+      });
+    }
+    db.SetClock(&clock);
+    switch (c.step) {
+      case Step::kAppend:
+        Append("c", 1);
+        break;
+      case Step::kPageLoad:
+        EXPECT_EQ(db.LoadListForPage().value_or(std::vector<AlarmDataRecord>{}).size(), 2u);
+        break;
+      case Step::kWriteBack:
+        EXPECT_TRUE(db.ReadAll());
+        break;
+    }
+    db.SetClock(nullptr);
+    // Returned while the other process still held the lock, or once it let go.
+    EXPECT_EQ(other.StillRuns(), !c.letGoAfterTries.has_value());
+    EXPECT_EQ(clock.Ticks(), c.waitedMs);
+    EXPECT_EQ(EntryNames(), c.expected);
+    EXPECT_EQ(std::filesystem::exists(leftover), !c.leftoverRemoved);
+  }
+}
+
+// What a rewrite under the lock removes from the program folder: the temporary files of
+// processes that no longer run, and nothing else.
+TEST_F(AlarmDatabaseTest, ARewriteRemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+  const std::string ended = std::to_string(fakes::EndedProcessId());
+  const std::string endedToo = std::to_string(fakes::EndedProcessId());
+  const std::string endedAlso = std::to_string(fakes::EndedProcessId());
+  fakes::OtherProcess running;
+  const std::string runs = std::to_string(running.Pid());
+  // Written by a copy running elsewhere (another machine on a share): locked while written.
+  const std::string lockedName = "AlarmData.dat." + endedAlso + ".tmp";
+  std::ofstream(dir / lockedName).put('x');
+  fakes::OtherProcess writer(dir / lockedName);
+  ASSERT_TRUE(writer.Locked());
+  const struct Case {
+    std::string name;
+    enum { kFile, kFolder, kLink } kind;
+    bool removed;
+  } cases[] = {
+      {"AlarmData.dat." + ended + ".tmp", Case::kFile, true},
+      {"AlarmData.dat." + runs + ".tmp", Case::kFile, false},
+      {lockedName, Case::kFile, false},
+      {"AlarmData.dat.0" + ended + ".tmp", Case::kFile, false},
+      {"AlarmData.dat." + ended + ".tmp.bak", Case::kFile, false},
+      {"AlarmData.dat." + ended + "x.tmp", Case::kFile, false},
+      {"Other.dat." + ended + ".tmp", Case::kFile, false},
+      {"AlarmData.dat." + endedToo + ".tmp", Case::kFolder, false},
+      {"AlarmData.dat." + endedToo + "0.tmp", Case::kLink, false},
+  };
+  std::ofstream(dir / "target").put('t');
+  for (const Case& c : cases) {
+    if (c.kind == Case::kFile && c.name != lockedName)
+      std::ofstream(dir / c.name).put('x');
+    if (c.kind == Case::kFolder)
+      std::filesystem::create_directory(dir / c.name);
+    if (c.kind == Case::kLink)
+      std::filesystem::create_symlink(dir / "target", dir / c.name);
+  }
+  Append("a", 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::symlink_status(dir / c.name).type() ==
+                  std::filesystem::file_type::not_found,
+              c.removed)
+        << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "target"));
+  EXPECT_EQ(EntryNames(), std::vector<std::string>{"a"});
+  EXPECT_TRUE(writer.StillRuns());
+}
+
+// The process id is read only from a name as a rewrite writes it.
+TEST(AlarmDataTempFilePid, OnlyTheWritersOwnNamesGiveAProcessId) {
+  const struct {
+    std::string name;
+    std::optional<int> pid;
+  } cases[] = {
+      {"AlarmData.dat.1234.tmp", 1234},
+      {"AlarmData.dat.1.tmp", 1},
+      {"AlarmData.dat.2147483647.tmp", 2147483647},
+      {"AlarmData.dat.2147483648.tmp", std::nullopt},  // beyond any process id
+      {"AlarmData.dat.99999999999999999999999.tmp", std::nullopt},
+      {"AlarmData.dat.0.tmp", std::nullopt},
+      {"AlarmData.dat.01234.tmp", std::nullopt},
+      {"AlarmData.dat.-5.tmp", std::nullopt},
+      {"AlarmData.dat.+5.tmp", std::nullopt},
+      {"AlarmData.dat. 5.tmp", std::nullopt},
+      {"AlarmData.dat.5 .tmp", std::nullopt},
+      {"AlarmData.dat.12a.tmp", std::nullopt},
+      {"AlarmData.dat..tmp", std::nullopt},
+      {"AlarmData.dat.tmp", std::nullopt},
+      {"AlarmData.dat.12.tmp.bak", std::nullopt},
+      {"AlarmData.dat.12.tm", std::nullopt},
+      {"AlarmData.dat.12", std::nullopt},
+      {"AlarmData.dat", std::nullopt},
+      {"AlarmData.dat.lock", std::nullopt},
+      {"alarmdata.dat.12.tmp", std::nullopt},
+      {"xAlarmData.dat.12.tmp", std::nullopt},
+      {"AlarmData.dat_12.tmp", std::nullopt},
+      {std::string("AlarmData.dat.1\0.tmp", 20), std::nullopt},
+      {"", std::nullopt},
+      {std::string(4096, '7'), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AlarmDataTempFilePid(c.name), c.pid) << c.name;
 }
 
 TEST(OnlineUsers, StoresTheTableFromTheReplyBody) {

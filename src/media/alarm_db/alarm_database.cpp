@@ -1,13 +1,19 @@
 #include "media/alarm_db/alarm_database.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "app/trace.h"
 #include "net/cgi_url.h"
@@ -88,28 +94,95 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// flock(2), tried again when a signal interrupted it.
+int LockFile(int fd, int operation) {
+  int result = -1;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 // The lock every copy of the program run from one program folder takes for one read or rewrite
-// of its database, held until destroyed. Without it (a folder the process may not write, a
-// share that refuses locks) the operation goes on as a single copy's would.
+// of its database, held until destroyed. While another process holds it, it is tried again
+// every few milliseconds until waitMs have passed on the clock since the operation began (since:
+// before the operation waited for the database object's mutex, which another thread of this
+// process may hold through its own bounded wait). Without it (not had in time, a folder the
+// process may not write, a share that refuses locks) the operation goes on as a single copy's
+// would.
 class DatabaseLock {
  public:
-  explicit DatabaseLock(const std::string& path)
+  DatabaseLock(const std::string& path, platform::IClock& clock, std::uint32_t since,
+               std::uint32_t waitMs)
       : m_file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (m_file.Get() < 0) {
       DebugPrint("CAlarmDatabase: lock file %s not opened (errno %d)\n", path.c_str(), errno);
       return;
     }
-    while (::flock(m_file.Get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
+    for (;;) {
+      if (LockFile(m_file.Get(), LOCK_EX | LOCK_NB) == 0) {
+        m_held = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK) {
         DebugPrint("CAlarmDatabase: lock file %s not locked (errno %d)\n", path.c_str(), errno);
         return;
       }
+      const std::uint32_t waited = platform::TickElapsed(since, clock.Ticks());
+      if (waited >= waitMs) {
+        DebugPrint(
+            "CAlarmDatabase: lock file %s held by another process for %u ms, going on "
+            "without it\n",
+            path.c_str(), waited);
+        return;
+      }
+      clock.Sleep(std::min(kAlarmDataLockRetryMs, waitMs - waited));
     }
   }
 
+  bool Held() const { return m_held; }
+
  private:
   platform::FileDescriptor m_file;
+  bool m_held = false;
 };
+
+// Removes name, the temporary file of another process's rewrite, when that process ended in its
+// rewrite (a crash, a kill, a power cut). Called only while this process holds the lock file, so
+// no copy that took it is in a rewrite. The file is kept
+// - when a process of its id runs here, or may (another user's): also an unrelated process that
+//   got the id of the ended one, until it ends in turn, as nothing tells it from another copy of
+//   the program; a leftover kept a while longer does no harm, a live rewrite's file removed would;
+// - when some process holds a lock on it: its writer runs where the id means nothing here (on
+//   another machine sharing the folder, in another process-id namespace);
+// - when it is no regular file or cannot be opened for writing.
+void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) {
+  if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+    return;
+  }
+  const std::string path = dir + name;
+  // For writing, as a lock on a network share needs.
+  const platform::FileDescriptor file(
+      ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      LockFile(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return;
+  }
+  // The name still names the file locked.
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return;
+  }
+  if (::unlink(path.c_str()) == 0) {
+    DebugPrint("CAlarmDatabase: %s removed, left by process %d, which no longer runs\n",
+               path.c_str(), pid);
+  }
+}
+
+// Records compared whole.
+using RecordBytes = std::array<std::uint8_t, kAlarmDataRecordBytes>;
 
 }  // namespace
 
@@ -182,6 +255,45 @@ std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::
   return records;
 }
 
+std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecord> edited,
+                                                  std::span<const AlarmDataRecord> loaded,
+                                                  std::span<const AlarmDataRecord> current) {
+  std::map<RecordBytes, std::size_t> unmatched;
+  for (const AlarmDataRecord& record : loaded) {
+    ++unmatched[record.Bytes()];
+  }
+  std::vector<AlarmDataRecord> result(edited.begin(), edited.end());
+  for (const AlarmDataRecord& record : current) {
+    const auto found = unmatched.find(record.Bytes());
+    if (found != unmatched.end() && found->second != 0) {
+      --found->second;
+      continue;
+    }
+    result.push_back(record);
+  }
+  return result;
+}
+
+std::optional<int> AlarmDataTempFilePid(std::string_view name) {
+  const std::string_view prefix = kAlarmDataFileName;
+  const std::string_view suffix = ".tmp";
+  if (name.size() <= prefix.size() + 1 + suffix.size() || !name.starts_with(prefix) ||
+      name[prefix.size()] != '.' || !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits =
+      name.substr(prefix.size() + 1, name.size() - prefix.size() - 1 - suffix.size());
+  if (digits.front() < '1' || digits.front() > '9') {
+    return std::nullopt;
+  }
+  int pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
 void CAlarmDatabase::SetProgramDir(std::string dir) {
   std::lock_guard lock(m_mutex);
   m_strProgramDir = platform::WithTrailingSlash(std::move(dir));
@@ -190,6 +302,11 @@ void CAlarmDatabase::SetProgramDir(std::string dir) {
 std::string CAlarmDatabase::FullName() const {
   std::lock_guard lock(m_mutex);
   return m_strProgramDir + kAlarmDataFileName;
+}
+
+platform::IClock& CAlarmDatabase::Clock() const {
+  platform::IClock* clock = m_clock;
+  return clock != nullptr ? *clock : platform::RealClock();
 }
 
 void CAlarmDatabase::SetRecordStartTime(const SystemTime& time) {
@@ -212,7 +329,7 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::ReadLocked(AlarmData
   return ParseAlarmData(bytes, error);
 }
 
-bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
+bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records, bool folderLocked) {
   if (records.size() > kAlarmDataMaxRecords) {
     return false;
   }
@@ -232,6 +349,9 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
   if (fd < 0) {
     return false;
   }
+  // Locked while written: a copy running elsewhere (another machine on a share) that sees it
+  // leaves it alone although no process of this id runs there.
+  (void)LockFile(fd, LOCK_EX | LOCK_NB);
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
@@ -239,7 +359,22 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records) {
     DebugPrint("CAlarmDatabase: %s not written\n", path.c_str());
     return false;
   }
+  if (folderLocked) {
+    RemoveLeftoverTempFiles();
+  }
   return true;
+}
+
+void CAlarmDatabase::RemoveLeftoverTempFiles() const {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_strProgramDir.c_str()), ::closedir);
+  if (!dir) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (const std::optional<int> pid = AlarmDataTempFilePid(entry->d_name)) {
+      RemoveIfLeftOver(m_strProgramDir, entry->d_name, *pid);
+    }
+  }
 }
 
 bool CAlarmDatabase::AppendRecord(std::uint32_t frames, const std::string& server) {
@@ -256,7 +391,8 @@ std::size_t CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord> recor
 }
 
 std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), Clock().Ticks(),
+                                kAlarmDataAppendLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
   auto list = ReadLocked(&error);
   if (!list) {
@@ -280,7 +416,7 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
     list->push_back(record);
     list->back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
   }
-  if (!WriteLocked(*list)) {
+  if (!WriteLocked(*list, folderLock.Held())) {
     return 0;
   }
   m_dwAppendedCount += static_cast<std::uint32_t>(count);
@@ -288,31 +424,31 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {
+  const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
-  AlarmDataError local = AlarmDataError::kNone;
-  auto records = ReadLocked(&local);
-  if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
-    records.emplace();
-    local = AlarmDataError::kNone;
-  }
-  if (error != nullptr) {
-    *error = local;
-  }
-  return records;
+  return LoadLocked(error, since);
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(AlarmDataError* error) {
+  const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName);
+  auto records = LoadLocked(error, since);
+  if (records)
+    m_dwAppendedCount = 0;
+  m_LoadedList = records.value_or(std::vector<AlarmDataRecord>{});
+  return records;
+}
+
+std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmDataError* error,
+                                                                       std::uint32_t since) {
+  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), since,
+                                kAlarmDataListLockWaitMs);
   AlarmDataError local = AlarmDataError::kNone;
   auto records = ReadLocked(&local);
-  if (!records && local == AlarmDataError::kMissing && WriteLocked({})) {
+  if (!records && local == AlarmDataError::kMissing && WriteLocked({}, folderLock.Held())) {
     records.emplace();
     local = AlarmDataError::kNone;
   }
-  if (records)
-    m_dwAppendedCount = 0;
   if (error != nullptr) {
     *error = local;
   }
@@ -322,34 +458,35 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(Alar
 bool CAlarmDatabase::ReadAll() {
   if (m_bListChanged == 0) {
     m_List.clear();
+    m_LoadedList.clear();
     return true;
   }
+  const std::uint32_t since = Clock().Ticks();
   std::unique_lock lock(m_mutex);
   std::optional<DatabaseLock> folderLock;
-  folderLock.emplace(m_strProgramDir + kAlarmDataLockName);
-  std::vector<AlarmDataRecord> result = m_List;
-  const std::uint32_t appended = m_dwAppendedCount.load();
-  if (appended != 0) {
-    AlarmDataError error = AlarmDataError::kNone;
-    auto records = ReadLocked(&error);
-    if (!records) {
-      if (error == AlarmDataError::kBadMagic) {
-        return false;
-      }
+  folderLock.emplace(m_strProgramDir + kAlarmDataLockName, Clock(), since,
+                     kAlarmDataListLockWaitMs);
+  AlarmDataError error = AlarmDataError::kNone;
+  auto current = ReadLocked(&error);
+  if (!current) {
+    if (error == AlarmDataError::kBadMagic) {
+      return false;
+    }
+    if (error != AlarmDataError::kMissing) {
       folderLock.reset();
       lock.unlock();
       platform::ShowMessageBox("Read alarm database file is failed", {}, platform::MB_OK);
       return false;
     }
-    const std::size_t first = records->size() > appended ? records->size() - appended : 0;
-    result.insert(result.end(), records->begin() + static_cast<std::ptrdiff_t>(first),
-                  records->end());
+    current.emplace();
   }
-  if (result.size() > kAlarmDataMaxRecords || !WriteLocked(result)) {
+  const std::vector<AlarmDataRecord> result = AlarmListToWriteBack(m_List, m_LoadedList, *current);
+  if (result.size() > kAlarmDataMaxRecords || !WriteLocked(result, folderLock->Held())) {
     return false;
   }
   m_bListChanged = 0;
   m_List.clear();
+  m_LoadedList.clear();
   return true;
 }
 

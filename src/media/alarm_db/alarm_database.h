@@ -3,11 +3,15 @@
 //
 // The alarm recorder appends one record per finished alarm record file; the alarm-log page
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
-// records appended meanwhile. Both sides run under one lock, which is also taken across the
-// processes that share the program folder (two copies of the program run from one install):
-// every read and rewrite holds the lock file "AlarmData.dat.lock" beside the database. Every
-// rewrite goes to a temporary file of the process's own that is renamed over the old one, and a
-// file that is not a valid database is never appended to or replaced.
+// records any copy of the program added meanwhile. Both sides run under one lock, which is also
+// taken across the processes that share the program folder (two copies of the program run from
+// one install): every read and rewrite holds the lock file "AlarmData.dat.lock" beside the
+// database. A lock another process keeps longer than a short wait (a copy stopped in its
+// rewrite, a lock a network share keeps for a client that is gone) is not waited for: the
+// operation then goes on as a single copy's would, so no entry is dropped and no window held.
+// Every rewrite goes to a temporary file of the process's own ("AlarmData.dat.<pid>.tmp") that
+// is renamed over the old one; such a file left by a process that no longer runs is removed.
+// A file that is not a valid database is never appended to or replaced.
 #pragma once
 
 #include <array>
@@ -18,9 +22,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/system_time.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 inline constexpr std::uint16_t kAlarmDataMagic = 0x9987;
@@ -32,6 +38,20 @@ inline constexpr std::uint32_t kAlarmDataMaxFrames = 18000;
 inline constexpr std::uint32_t kAlarmDataMaxRecords = 0xFFFF;
 inline constexpr const char* kAlarmDataFileName = "AlarmData.dat";
 inline constexpr const char* kAlarmDataLockName = "AlarmData.dat.lock";
+
+// How long an operation waits for the lock file while another process holds it. A copy of the
+// program holds it for one read or rewrite: about a millisecond for a list of hundreds, a few
+// tens of milliseconds for the full 65,535 records (20 MB) with their sync to the disk. A hold
+// well beyond that is no rewrite about to end, and the operation goes on without the lock.
+// The alarm recorder's append: well within the second its thread has to end at the end of the
+// program, finishing its file included; also the start-up finish's appends.
+inline constexpr std::uint32_t kAlarmDataAppendLockWaitMs = 500;
+// The alarm-log page's load and write-back, on the window's thread: a pause the operator hardly
+// notices. Their wait counts from the start of the operation, also while it waits for an append
+// of this process, so the window is never held much longer than the longer of the two bounds.
+inline constexpr std::uint32_t kAlarmDataListLockWaitMs = 250;
+// Between two tries of a lock another process holds.
+inline constexpr std::uint32_t kAlarmDataLockRetryMs = 10;
 
 struct AlarmDataRecord {
   SystemTime StartTime{};
@@ -60,6 +80,19 @@ enum class AlarmDataError {
 // Parses a whole database file.
 std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::uint8_t> bytes,
                                                            AlarmDataError* error = nullptr);
+
+// The list the alarm-log page writes back: the page's edited list, then every record of the
+// file's current list that is not among those the page loaded (records compared whole, each
+// loaded one standing for one equal record of the file), in the file's order: the entries any
+// copy of the program added while the page was open. The page only deletes, so a loaded record
+// missing from the edited list stays deleted.
+std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecord> edited,
+                                                  std::span<const AlarmDataRecord> loaded,
+                                                  std::span<const AlarmDataRecord> current);
+
+// The process id in the name of a rewrite's temporary file, "AlarmData.dat.<pid>.tmp" (the id
+// in decimal as the writer puts it: no sign, no leading zero); nothing for any other name.
+std::optional<int> AlarmDataTempFilePid(std::string_view name);
 
 // One online-user entry of "/GetOnlineUser.cgi" (28 bytes).
 struct OnlineUser {
@@ -99,6 +132,8 @@ class CAlarmDatabase {
   // The program folder the file lives in ("/" is appended when missing).
   void SetProgramDir(std::string dir);
   std::string FullName() const;
+  // The clock the wait for the lock file is measured and slept on; the real clock when null.
+  void SetClock(platform::IClock* clock) { m_clock = clock; }
 
   // The writer side's record buffer, filled while an alarm record runs.
   void SetRecordStartTime(const SystemTime& time);
@@ -116,13 +151,14 @@ class CAlarmDatabase {
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
   // LoadList for the page that edits the list: also clears the appended count under the same
-  // lock, so a record the recorder appends meanwhile is counted for ReadAll.
+  // lock, and keeps what it loaded for ReadAll. Window's thread only.
   std::optional<std::vector<AlarmDataRecord>> LoadListForPage(AlarmDataError* error = nullptr);
 
-  // Writes the page's edited list back, with the records appended since the page loaded the
-  // list, when the list-changed flag is set; then empties the list. An unreadable file shows
-  // "Read alarm database file is failed" and gives false, as does a wrong magic; the file is
-  // then unchanged.
+  // Writes the page's edited list back when the list-changed flag is set, followed by the
+  // records of the file the page did not load (AlarmListToWriteBack): what any copy of the
+  // program added meanwhile; then empties the list. An unreadable file shows "Read alarm
+  // database file is failed" and gives false, as does a wrong magic; the file is then
+  // unchanged. Window's thread only.
   bool ReadAll();
 
   std::vector<AlarmDataRecord> m_List;
@@ -139,13 +175,23 @@ class CAlarmDatabase {
   const std::array<std::uint8_t, kOnlineUserCount>& UsedFlags() const { return m_byUsed; }
 
  private:
+  platform::IClock& Clock() const;
   std::optional<std::vector<AlarmDataRecord>> ReadLocked(AlarmDataError* error);
-  bool WriteLocked(const std::vector<AlarmDataRecord>& records);
+  // folderLocked: this process holds the lock file, so no other copy is in a rewrite; only then
+  // are the temporary files of processes that no longer run removed.
+  bool WriteLocked(const std::vector<AlarmDataRecord>& records, bool folderLocked);
   std::size_t AppendLocked(std::span<const AlarmDataRecord> records);
+  // Reads the list under the lock file, waited for from since; a missing file is created empty.
+  std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
+                                                         std::uint32_t since);
+  void RemoveLeftoverTempFiles() const;
 
   mutable std::mutex m_mutex;
+  std::atomic<platform::IClock*> m_clock{nullptr};
   std::string m_strProgramDir;
   AlarmDataRecord m_Record;
+  // The list as the page loaded it, for ReadAll (window's thread only).
+  std::vector<AlarmDataRecord> m_LoadedList;
   std::array<OnlineUser, kOnlineUserCount> m_OnlineUsers{};
   std::array<std::uint8_t, kOnlineUserCount> m_byUsed{};
 };
