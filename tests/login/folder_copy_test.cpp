@@ -311,7 +311,16 @@ TEST_F(CopyDialogTest, AMissingDestinationCopiesNothingAndSaysWhy) {
 // write any folder, a refusal of the copy (EACCES) through the call stands in for the system's.
 TEST_F(CopyDialogTest, AFolderItCannotWriteIsToldWithTheReasonAndTheCopyIsNotComplete) {
   fs::create_directories(m_destination.Path() / "BMP");
-  for (const fs::path& folder : {m_destination.Path() / "BMP", m_destination.Path()})
+  // The folders are writable again at the end, however the test ends, so they can be removed.
+  struct ReadOnlyFolders {
+    std::vector<fs::path> folders;
+    ~ReadOnlyFolders() {
+      std::error_code ignored;
+      for (const fs::path& folder : folders)
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+  } const readOnly{{m_destination.Path() / "BMP", m_destination.Path()}};
+  for (const fs::path& folder : readOnly.folders)
     fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
                     fs::perm_options::remove);
   const CopyFileCall refused = [](const fs::path& from, const fs::path& to) -> std::error_code {
@@ -341,8 +350,6 @@ TEST_F(CopyDialogTest, AFolderItCannotWriteIsToldWithTheReasonAndTheCopyIsNotCom
   ExpectErrorBoxes();
   EXPECT_FALSE(fs::exists(m_destination / "a.txt"));
   EXPECT_FALSE(fs::exists(m_destination.Path() / "BMP" / "c.bmp"));
-  for (const fs::path& folder : {m_destination.Path() / "BMP", m_destination.Path()})
-    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // A destination folder that could not be made: the files that find no folder are told with the
