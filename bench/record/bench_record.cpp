@@ -41,7 +41,7 @@ void BM_RecordFrames(benchmark::State& state) {
   ring.Allocate();
   RecorderEnvironment env = RecorderEnvironment::Defaults();
   env.ring = &ring;
-  env.showMessage = [](std::string_view) {};
+  env.showMessage = [](std::string_view, std::uint32_t) {};
   env.nowSeconds = [] { return std::int64_t{1000}; };
   auto alarm = std::make_shared<CAlarmRecord>(env);
   auto user = std::make_shared<CUserRecord>(env);

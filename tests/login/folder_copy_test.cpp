@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "fakes/hand_ticks.h"
 #include "login_test_support.h"
@@ -212,14 +215,15 @@ TEST(FolderImagesTest, TheStripHoldsFifteenMaskedImages) {
 
 TEST(CopyProgramTest, PercentagesAndTheirText) {
   const struct {
-    std::size_t index;
+    std::size_t done;
     std::size_t count;
     int percent;
     const char* text;
-  } cases[] = {{0, 720, 0, "  0%"}, {359, 720, 50, " 50%"}, {719, 720, 100, "100%"},
-               {0, 3, 33, " 33%"},  {1, 3, 66, " 66%"},     {0, 1, 100, "100%"}};
+  } cases[] = {{1, 720, 0, "  0%"}, {360, 720, 50, " 50%"}, {720, 720, 100, "100%"},
+               {1, 3, 33, " 33%"},  {2, 3, 66, " 66%"},     {1, 1, 100, "100%"},
+               {0, 720, 0, "  0%"}, {719, 720, 99, " 99%"}, {0, 0, 100, "100%"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(CopyPercent(c.index, c.count), c.percent) << c.index << "/" << c.count;
+    EXPECT_EQ(CopiedPercent(c.done, c.count), c.percent) << c.done << "/" << c.count;
     EXPECT_EQ(CopyPercentText(c.percent), QString::fromLatin1(c.text));
   }
 }
@@ -249,8 +253,8 @@ class CopyDialogTest : public login_test::LoginUiTest {
     fakes::TempFolder::Write(m_source / "b.txt", "new b");
     fakes::TempFolder::Write(m_source.Path() / "BMP" / "c.bmp", "picture");
   }
-  // Runs the copy (its timer fired by hand) and closes with OK.
-  int RunCopy(CCopyProgramDlg& copy) {
+  // Runs the copy (its timer fired by hand), which ends at percent, and closes with OK.
+  int RunCopy(CCopyProgramDlg& copy, int percent = 100) {
     return RunModalWith(copy, [&] {
       EXPECT_EQ(copy.PercentText(), QStringLiteral("  0%"));
       EXPECT_EQ(copy.ProgressValue(), 0);
@@ -259,11 +263,16 @@ class CopyDialogTest : public login_test::LoginUiTest {
       m_ticks.Fire(copy, kCopyTimer);
       EXPECT_FALSE(copy.Timers().IsRunning(kCopyTimer));
       EXPECT_TRUE(copy.IsDone());
-      EXPECT_EQ(copy.PercentText(), QStringLiteral("100%"));
-      EXPECT_EQ(copy.ProgressValue(), 100);
+      EXPECT_EQ(copy.PercentText(), CopyPercentText(percent));
+      EXPECT_EQ(copy.ProgressValue(), percent);
       ASSERT_TRUE(copy.GetDlgItem(ui::IDOK)->isEnabled());
       qobject_cast<QPushButton*>(copy.GetDlgItem(ui::IDOK))->click();
     });
+  }
+  // The failure boxes are error boxes.
+  void ExpectErrorBoxes() {
+    for (const auto& shown : m_box->Shown())
+      EXPECT_EQ(shown.flags, platform::MB_OK | platform::MB_ICONERROR) << shown.text;
   }
 
   const std::vector<std::string> m_files = {"a.txt", "b.txt", "BMP/c.bmp", "missing.txt"};
@@ -276,37 +285,117 @@ TEST_F(CopyDialogTest, CopiesOverwritesAndTellsWhatWasNotCopied) {
   fs::create_directories(m_destination.Path() / "BMP");
   fakes::TempFolder::Write(m_destination / "a.txt", "old a, longer than the new one");
   CCopyProgramDlg copy(m_source.Path(), m_destination.Path(), nullptr, m_files);
-  EXPECT_EQ(RunCopy(copy), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, 75), ui::IDOK);
   EXPECT_EQ(fakes::TempFolder::Read(m_destination / "a.txt"), "new a");
   EXPECT_EQ(fakes::TempFolder::Read(m_destination / "b.txt"), "new b");
   EXPECT_EQ(fakes::TempFolder::Read(m_destination.Path() / "BMP" / "c.bmp"), "picture");
   EXPECT_EQ(copy.FailedCount(), 1u);
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"1 of the 4 files could not be copied.\n\nmissing.txt"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"1 of the 4 files could not be copied: No such file "
+                                              "or directory.\n\nmissing.txt"});
+  ExpectErrorBoxes();
 }
 
-TEST_F(CopyDialogTest, AMissingDestinationStillEndsAt100) {
+TEST_F(CopyDialogTest, AMissingDestinationCopiesNothingAndSaysWhy) {
   CCopyProgramDlg copy(m_source.Path(), m_destination.Path() / "not-there", nullptr, m_files);
-  EXPECT_EQ(RunCopy(copy), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
   EXPECT_EQ(copy.FailedCount(), 4u);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"4 of the 4 files could not be copied.\n\na.txt\n"
-                                              "b.txt\nBMP/c.bmp\nmissing.txt"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"4 of the 4 files could not be copied: No such file "
+                                              "or directory.\n\na.txt\nb.txt\nBMP/c.bmp\n"
+                                              "missing.txt"});
+  ExpectErrorBoxes();
 }
 
-TEST(CopyProgramTest, TheFailureMessageNamesTheFilesAndCountsBeyondTen) {
-  std::vector<std::string> failed;
+// A folder the program may not write (its write bit off; an ordinary user's copy is refused by
+// the system): nothing is copied, the progress stays at what is in place, and the box names the
+// system's reason, once when every file shares it, else after each name. Run as root, which may
+// write any folder, a refusal of the copy (EACCES) through the call stands in for the system's.
+TEST_F(CopyDialogTest, AFolderItCannotWriteIsToldWithTheReasonAndTheCopyIsNotComplete) {
+  fs::create_directories(m_destination.Path() / "BMP");
+  // The folders are writable again at the end, however the test ends, so they can be removed.
+  struct ReadOnlyFolders {
+    std::vector<fs::path> folders;
+    ~ReadOnlyFolders() {
+      std::error_code ignored;
+      for (const fs::path& folder : folders)
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+  } const readOnly{{m_destination.Path() / "BMP", m_destination.Path()}};
+  for (const fs::path& folder : readOnly.folders)
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
+                    fs::perm_options::remove);
+  const CopyFileCall refused = [](const fs::path& from, const fs::path& to) -> std::error_code {
+    std::error_code error;
+    const bool writable = (fs::status(to.parent_path(), error).permissions() &
+                           fs::perms::owner_write) != fs::perms::none;
+    if (::geteuid() == 0 && fs::exists(from) && !writable)
+      return std::make_error_code(std::errc::permission_denied);
+    return CopyFileOver(from, to);
+  };
+  {
+    CCopyProgramDlg copy(m_source.Path(), m_destination.Path(), nullptr, m_files, refused);
+    EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
+  }
+  {
+    const std::vector<std::string> present(m_files.begin(), m_files.begin() + 3);
+    CCopyProgramDlg copy(m_source.Path(), m_destination.Path(), nullptr, present, refused);
+    EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
+  }
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{
+                "4 of the 4 files could not be copied.\n\na.txt: Permission denied\nb.txt: "
+                "Permission denied\nBMP/c.bmp: Permission denied\nmissing.txt: No such file or "
+                "directory",
+                "3 of the 3 files could not be copied: Permission denied.\n\na.txt\nb.txt\n"
+                "BMP/c.bmp"}));
+  ExpectErrorBoxes();
+  EXPECT_FALSE(fs::exists(m_destination / "a.txt"));
+  EXPECT_FALSE(fs::exists(m_destination.Path() / "BMP" / "c.bmp"));
+}
+
+// A destination folder that could not be made: the files that find no folder are told with the
+// reason it was not made, not as missing; a file of a folder that is there keeps its own.
+TEST_F(CopyDialogTest, AFolderThatCouldNotBeMadeGivesItsReason) {
+  CCopyProgramDlg copy(m_source.Path(), m_destination.Path() / "not-there", nullptr, m_files);
+  copy.SetFolderError(std::make_error_code(std::errc::permission_denied));
+  EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
+  CCopyProgramDlg partly(m_source.Path(), m_destination.Path(), nullptr, m_files);
+  partly.SetFolderError(std::make_error_code(std::errc::read_only_file_system));
+  EXPECT_EQ(RunCopy(partly, 50), ui::IDOK);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "4 of the 4 files could not be copied: Permission denied.\n\na.txt\n"
+                         "b.txt\nBMP/c.bmp\nmissing.txt",
+                         "2 of the 4 files could not be copied.\n\nBMP/c.bmp: Read-only file "
+                         "system\nmissing.txt: No such file or directory"}));
+}
+
+TEST(CopyProgramTest, TheFailureMessageNamesTheFilesTheReasonAndCountsBeyondTen) {
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+  std::vector<CopyFailure> failed;
   for (int i = 1; i <= 12; ++i)
-    failed.push_back("BMP/f" + std::to_string(i) + ".bmp");
-  EXPECT_EQ(CopyFailureText(422, {"alarm.wav"}),
-            QStringLiteral("1 of the 422 files could not be copied.\n\nalarm.wav"));
-  EXPECT_EQ(CopyFailureText(422, std::vector<std::string>(failed.begin(), failed.begin() + 10)),
-            QStringLiteral("10 of the 422 files could not be copied.\n\nBMP/f1.bmp\nBMP/f2.bmp\n"
-                           "BMP/f3.bmp\nBMP/f4.bmp\nBMP/f5.bmp\nBMP/f6.bmp\nBMP/f7.bmp\n"
-                           "BMP/f8.bmp\nBMP/f9.bmp\nBMP/f10.bmp"));
+    failed.push_back({"BMP/f" + std::to_string(i) + ".bmp", denied});
+  EXPECT_EQ(CopyFailureText(422, {{"alarm.wav", denied}}),
+            QStringLiteral("1 of the 422 files could not be copied: Permission denied.\n\n"
+                           "alarm.wav"));
+  EXPECT_EQ(CopyFailureText(422, std::vector<CopyFailure>(failed.begin(), failed.begin() + 10)),
+            QStringLiteral("10 of the 422 files could not be copied: Permission denied.\n\n"
+                           "BMP/f1.bmp\nBMP/f2.bmp\nBMP/f3.bmp\nBMP/f4.bmp\nBMP/f5.bmp\n"
+                           "BMP/f6.bmp\nBMP/f7.bmp\nBMP/f8.bmp\nBMP/f9.bmp\nBMP/f10.bmp"));
   EXPECT_EQ(CopyFailureText(422, failed),
-            QStringLiteral("12 of the 422 files could not be copied.\n\nBMP/f1.bmp\nBMP/f2.bmp\n"
-                           "BMP/f3.bmp\nBMP/f4.bmp\nBMP/f5.bmp\nBMP/f6.bmp\nBMP/f7.bmp\n"
-                           "BMP/f8.bmp\nBMP/f9.bmp\nBMP/f10.bmp\nand 2 more"));
+            QStringLiteral("12 of the 422 files could not be copied: Permission denied.\n\n"
+                           "BMP/f1.bmp\nBMP/f2.bmp\nBMP/f3.bmp\nBMP/f4.bmp\nBMP/f5.bmp\n"
+                           "BMP/f6.bmp\nBMP/f7.bmp\nBMP/f8.bmp\nBMP/f9.bmp\nBMP/f10.bmp\n"
+                           "and 2 more"));
+  // Reasons that differ: each name with its own.
+  failed[1].error = full;
+  EXPECT_EQ(CopyFailureText(422, failed),
+            QStringLiteral("12 of the 422 files could not be copied.\n\n"
+                           "BMP/f1.bmp: Permission denied\nBMP/f2.bmp: No space left on device\n"
+                           "BMP/f3.bmp: Permission denied\nBMP/f4.bmp: Permission denied\n"
+                           "BMP/f5.bmp: Permission denied\nBMP/f6.bmp: Permission denied\n"
+                           "BMP/f7.bmp: Permission denied\nBMP/f8.bmp: Permission denied\n"
+                           "BMP/f9.bmp: Permission denied\nBMP/f10.bmp: Permission denied\n"
+                           "and 2 more"));
 }
 
 // The program folder as the build leaves it: every file of the installation is there but the
@@ -321,20 +410,23 @@ TEST_F(CopyDialogTest, TheBuildsProgramFolderCopiesWhole) {
       absent.push_back(file);
   }
   std::vector<std::string> failures;
+  std::vector<CopyFailure> told;
   for (const std::string& file : absent) {
     EXPECT_TRUE(file == "kavelin" || WrittenOnFirstUse(file)) << file;
-    if (!WrittenOnFirstUse(file))
+    if (!WrittenOnFirstUse(file)) {
       failures.push_back(file);
+      told.push_back({file, std::make_error_code(std::errc::no_such_file_or_directory)});
+    }
   }
   CCopyProgramDlg copy(programs, m_destination.Path(), nullptr, files);
   fs::create_directories(m_destination.Path() / "BMP" / "LOGIN");
-  EXPECT_EQ(RunCopy(copy), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, CopiedPercent(files.size() - failures.size(), files.size())), ui::IDOK);
   EXPECT_EQ(copy.Failed(), failures);
   EXPECT_EQ(fakes::TempFolder::Read(m_destination / "alarm.wav"),
             fakes::TempFolder::Read(programs / "alarm.wav"));
-  EXPECT_EQ(Boxes(), failures.empty() ? std::vector<std::string>{}
-                                      : std::vector<std::string>{
-                                            CopyFailureText(files.size(), failures).toStdString()});
+  EXPECT_EQ(Boxes(), told.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{
+                                        CopyFailureText(files.size(), told).toStdString()});
 }
 
 // A first run has not saved its settings nor its address book yet: the copy skips them without
@@ -350,13 +442,13 @@ TEST_F(CopyDialogTest, FilesNotWrittenYetAreNoFailure) {
   }
   fakes::TempFolder::Write(m_source / "Setting.ini", "[ZRC604]\n");
   CCopyProgramDlg copy(m_source.Path(), m_destination.Path() / "not-there", nullptr, files);
-  EXPECT_EQ(RunCopy(copy), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, 33), ui::IDOK);
   EXPECT_EQ(copy.Failed(), (std::vector<std::string>{"a.txt", "Setting.ini"}));
 }
 
 TEST_F(CopyDialogTest, TheSourceAsDestinationIsLeftWhole) {
   CCopyProgramDlg copy(m_source.Path(), m_source.Path(), nullptr, m_files);
-  EXPECT_EQ(RunCopy(copy), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, 75), ui::IDOK);
   EXPECT_EQ(fakes::TempFolder::Read(m_source / "a.txt"), "new a");
   EXPECT_EQ(fakes::TempFolder::Read(m_source.Path() / "BMP" / "c.bmp"), "picture");
   EXPECT_EQ(copy.FailedCount(), 1u);  // the missing file only
@@ -375,6 +467,7 @@ class CopyButtonTest : public login_test::LoginUiTest {
     m_runner->ScriptHandler(QStringLiteral("CCopyProgramDlg"), [this](ui::UiDialog& dialog) {
       auto& copy = static_cast<CCopyProgramDlg&>(dialog);
       m_copies.emplace_back(copy.Source(), copy.Destination());
+      m_folderErrors.push_back(copy.FolderError());
       return ui::IDOK;
     });
     m_dialog = std::make_unique<LoginDialog>(ports::LoginEngine::Defaults());
@@ -399,6 +492,7 @@ class CopyButtonTest : public login_test::LoginUiTest {
   int m_browserResult = ui::IDOK;
   std::vector<std::string> m_startPaths;
   std::vector<std::pair<fs::path, fs::path>> m_copies;
+  std::vector<std::error_code> m_folderErrors;
 };
 
 TEST_F(CopyButtonTest, CreatesTheProgramFoldersAndCopiesIntoThem) {
@@ -419,6 +513,20 @@ TEST_F(CopyButtonTest, CreatesTheProgramFoldersAndCopiesIntoThem) {
     EXPECT_EQ(source, SettingsProgramFolder());
     EXPECT_EQ(destination.string(), m_target.Dir() + "MPEG4 Telvora/");
   }
+  EXPECT_EQ(m_folderErrors, (std::vector<std::error_code>{{}, {}}));
+}
+
+// A folder where the program folder cannot be made (a file in the way here; a folder the
+// operator may not write by hand): the copy still runs, and is given the first reason, for the
+// files that then find no folder.
+TEST_F(CopyButtonTest, AProgramFolderThatCannotBeMadeGivesTheCopyItsReason) {
+  fakes::TempFolder::Write(m_target / "plain", "a file, not a folder");
+  m_chosen = (m_target.Path() / "plain").string();
+  ClickCopy();
+  ASSERT_EQ(m_copies.size(), 1u);
+  EXPECT_EQ(m_copies[0].second.string(), m_chosen + "/MPEG4 Telvora/");
+  EXPECT_EQ(m_folderErrors,
+            std::vector<std::error_code>{std::make_error_code(std::errc::not_a_directory)});
 }
 
 }  // namespace

@@ -648,6 +648,7 @@ TEST_F(ConnectionTest, RecordIntoAFolderItCannotWriteTellsItAndWorksOnceItCan) {
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
   EXPECT_EQ(Messages(), std::vector<std::string>{"Create record file is failed\n" + folder + "/"});
+  EXPECT_EQ(box->Shown()[0].flags, platform::MB_OK | platform::MB_ICONERROR);  // an error box
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0], "CKavelinDlg::OnRecord : the record file could not be created in " + folder +
                           " (No such file or directory) \n");
@@ -682,6 +683,7 @@ TEST_F(ConnectionTest, ASnapshotIntoAFolderItCannotWriteIsTold) {
   EXPECT_EQ(app.m_bSnapshotRequest, 0u);
   EXPECT_EQ(Messages(),
             std::vector<std::string>{"Create snapshot file is failed\n" + shots.string() + "/"});
+  EXPECT_EQ(box->Shown()[0].flags, platform::MB_OK | platform::MB_ICONERROR);  // an error box
   ASSERT_EQ(trace.size(), 1u);
   EXPECT_EQ(trace[0], "CKavelinDlg::ShowImage : the snapshot file could not be created in " +
                           shots.string() + "/ (No such file or directory) \n");

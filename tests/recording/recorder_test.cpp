@@ -16,6 +16,7 @@
 #include "media/record/record_sink.h"
 #include "media/record/recorder.h"
 #include "media/record_buffer.h"
+#include "platform/message_box.h"
 #include "platform/testing/manual_clock.h"
 
 namespace {
@@ -54,9 +55,10 @@ class RecorderTest : public ::testing::Test {
     env.serverAddress = [] { return std::string("10.1.2.3"); };
     env.localTime = [] { return SystemTime{2026, 12, 0, 9, 23, 0, 0, 0}; };
     env.freeDiskBytes = [this](const std::string&) { return freeBytes.load(); };
-    env.showMessage = [this](std::string_view text) {
+    env.showMessage = [this](std::string_view text, std::uint32_t flags) {
       std::lock_guard lock(mutex);
       messages.emplace_back(text);
+      boxFlags.push_back(flags);
     };
     env.onAlarmRecordFinished = [this](std::uint32_t frames) { alarmFrames = frames; };
     env.tickCount = [this] { return ticks.load(); };
@@ -123,6 +125,7 @@ class RecorderTest : public ::testing::Test {
   std::atomic<std::uint64_t> freeBytes{1ull << 40};
   std::mutex mutex;
   std::vector<std::string> messages;
+  std::vector<std::uint32_t> boxFlags;  // of each message
   std::atomic<std::uint32_t> alarmFrames{0};
   std::atomic<std::uint32_t> ticks{1000000};  // the tick count the headers' seconds come from
 };
@@ -317,6 +320,7 @@ TEST_F(RecorderTest, AFullDiskStopsTheRecordWithAValidFileAndAMessage) {
     std::lock_guard lock(mutex);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], kDiskFullText);
+    EXPECT_EQ(boxFlags, std::vector<std::uint32_t>{platform::MB_OK});
   }
   // No room: the alarm recorder does not start.
   std::string next = dir.string();
@@ -512,6 +516,8 @@ TEST_F(RecorderTest, AlarmRecorderTellsAFolderItCannotWriteOnce) {
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(messages, std::vector<std::string>{told});
+    // An error box, as the others that tell a failure.
+    EXPECT_EQ(boxFlags, std::vector<std::uint32_t>{platform::MB_OK | platform::MB_ICONERROR});
   }
   // The folder can be written again: the next alarm records.
   std::filesystem::create_directories(missing);
@@ -556,6 +562,7 @@ TEST_F(RecorderTest, ScheduleRecorderTellsAFolderItCannotWriteOnceAndRecordsOnce
     std::lock_guard lock(mutex);
     EXPECT_EQ(messages, std::vector<std::string>{RecordCreateFailedText(
                             "Create schedule record file is failed", missing + "/")});
+    EXPECT_EQ(boxFlags, std::vector<std::uint32_t>{platform::MB_OK | platform::MB_ICONERROR});
   }
   std::filesystem::create_directories(missing);
   clock.Advance(1000);

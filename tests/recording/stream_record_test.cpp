@@ -48,7 +48,7 @@ RecorderEnvironment StreamEnvironment() {
   env.sessionId = [] { return std::string("REC1"); };
   env.serverAddress = [] { return std::string("127.0.0.1"); };
   env.avOption = [] { return std::uint8_t{1}; };
-  env.showMessage = [](std::string_view) {};
+  env.showMessage = [](std::string_view, std::uint32_t) {};
   return env;
 }
 

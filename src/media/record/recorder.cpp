@@ -53,7 +53,9 @@ RecorderEnvironment RecorderEnvironment::Defaults() {
   env.serverAddress = [] { return std::string(); };
   env.avOption = [] { return std::uint8_t{3}; };
   env.freeDiskBytes = FreeDiskBytes;
-  env.showMessage = [](std::string_view text) { platform::ShowMessageBox(text); };
+  env.showMessage = [](std::string_view text, std::uint32_t flags) {
+    platform::ShowMessageBox(text, {}, flags);
+  };
   return env;
 }
 
@@ -166,7 +168,8 @@ void CRecorder::TellCreateFailed(std::string_view text, const std::string& folde
   DebugPrint("%s: no record file can be created in %s (errno %d)\n", ThreadName(m_kind),
              shown.c_str(), error);
   if (m_env.showMessage) {
-    m_env.showMessage(RecordCreateFailedText(text, shown));
+    m_env.showMessage(RecordCreateFailedText(text, shown),
+                      platform::MB_OK | platform::MB_ICONERROR);
   }
 }
 
@@ -438,7 +441,7 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
       }
       if (m_state.load() != RecorderState::kStop && !CheckDiskFreeSpace(m_strRecordPath, m_env)) {
         if (m_env.showMessage) {
-          m_env.showMessage(kDiskFullText);
+          m_env.showMessage(kDiskFullText, platform::MB_OK);
         }
         m_state = RecorderState::kStop;
       }
@@ -516,7 +519,7 @@ bool CAlarmRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat) {
   }
   if (!CheckDiskFreeSpace(path, m_env)) {
     if (m_env.showMessage) {
-      m_env.showMessage(kDiskFullText);
+      m_env.showMessage(kDiskFullText, platform::MB_OK);
     }
     return false;
   }

@@ -61,7 +61,8 @@ struct RecorderEnvironment {
   std::function<std::string()> serverAddress;
   std::function<std::uint8_t()> avOption;
   std::function<std::uint64_t(const std::string&)> freeDiskBytes;
-  std::function<void(std::string_view)> showMessage;
+  // A message box: its text and flags (platform::MB_*).
+  std::function<void(std::string_view text, std::uint32_t flags)> showMessage;
   // User recorder: its record file is closed (a stop, a full disk, a failed write, shut-down),
   // told once the file is closed, for the RECORD button; not when the record goes on in a new
   // file at the frame limit.

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "ui/common/held_keys.h"
@@ -126,24 +128,39 @@ int QtMessageBox::Show(std::string_view text, std::string_view caption, std::uin
   return platform::DefaultAnswer(flags);
 }
 
-int QtMessageBox::ShowOnGuiThread(QPointer<QWidget> parent, const QString& text,
-                                  const QString& caption, std::uint32_t flags) {
-  QMessageBox box(IconOf(flags), caption.isEmpty() ? QCoreApplication::applicationName() : caption,
-                  text, QMessageBox::NoButton, parent.data());
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& caption, std::uint32_t flags) {
+  auto box = std::make_unique<QMessageBox>(
+      IconOf(flags), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+      QMessageBox::NoButton, parent);
   const auto choices = ButtonsOf(flags);
   for (const ButtonChoice& choice : choices)
-    box.addButton(choice.button);
-  box.setDefaultButton(choices.front().button);
-  // A folder's or a file's name too long for the screen keeps both of its ends. The chrome is
-  // what the box's icon and margins take beside its text.
-  const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    box->addButton(choice.button);
+  box->setDefaultButton(choices.front().button);
+  // A folder's or a file's name too long for the screen keeps both of its ends, on one line of
+  // the box. The box wraps its text once it would be wider than its screen lets it be before
+  // wrapping, and then breaks a line too wide for its label at a hyphen, anywhere in a name: the
+  // line is made to fit that width less what the box takes beside its text (the icon, the margins
+  // and the space between), measured on the box as the style has made it, in the label's font.
+  box->ensurePolished();
+  const QLabel* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr && label != nullptr && box.layout() != nullptr) {
-    const int chrome = box.layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
-    box.setText(
-        FitMessageBoxText(text, label->fontMetrics(),
-                          MessageBoxTextWidth(screen->availableGeometry().width(), chrome)));
+  if (screen != nullptr && label != nullptr && box->layout() != nullptr) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      widest = std::max(widest, LaidOutWidth(line, label->font()));
+    const int chrome = box->layout()->totalMinimumSize().width() - widest;
+    box->setText(FitMessageBoxText(
+        text, label->font(), MessageBoxTextWidth(screen->availableGeometry().width(), chrome)));
   }
+  return box;
+}
+
+int QtMessageBox::ShowOnGuiThread(QPointer<QWidget> parent, const QString& text,
+                                  const QString& caption, std::uint32_t flags) {
+  const std::unique_ptr<QMessageBox> made = MakeMessageBox(parent.data(), text, caption, flags);
+  QMessageBox& box = *made;
+  const auto choices = ButtonsOf(flags);
   InstallHeldKeyFilter();
   EndingKeyGate gate(box);
   box.exec();

@@ -3,9 +3,11 @@
 // GUI thread and the caller gets the box's default answer at once.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "platform/message_box.h"
 #include "ui/common/gui_inbox.h"
@@ -25,6 +27,12 @@ class QtMessageBox final : public platform::IMessageBox {
   QPointer<QWidget> m_parent;
   GuiInbox m_inbox;
 };
+
+// The box Show shows on the GUI thread, not yet shown: its icon and buttons from flags, and its
+// text with each line that names a folder or a file shortened in its middle to fit one line of
+// the box on parent's screen (the primary screen without a parent).
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& caption, std::uint32_t flags);
 
 // Shows string-table text id through the installed box (the engine's message box service).
 int MessageBoxById(int stringId, std::uint32_t flags = platform::MB_OK);

@@ -31,23 +31,40 @@ std::vector<std::string> CopyProgramFileList() {
   return files;
 }
 
-int CopyPercent(std::size_t index, std::size_t count) {
-  return count == 0 ? 100 : static_cast<int>((index + 1) * 100 / count);
+int CopiedPercent(std::size_t done, std::size_t count) {
+  return count == 0 ? 100 : static_cast<int>(done * 100 / count);
 }
 
 QString CopyPercentText(int percent) {
   return QStringLiteral("%1%").arg(percent, 3);
 }
 
-QString CopyFailureText(std::size_t total, const std::vector<std::string>& failed) {
+QString CopyFailureText(std::size_t total, const std::vector<CopyFailure>& failed) {
+  const bool oneReason =
+      !failed.empty() && std::all_of(failed.begin(), failed.end(), [&](const CopyFailure& f) {
+        return f.error == failed.front().error;
+      });
+  const auto reason = [](const CopyFailure& failure) {
+    return QString::fromStdString(failure.error.message());
+  };
   QString text =
-      QStringLiteral("%1 of the %2 files could not be copied.\n").arg(failed.size()).arg(total);
+      QStringLiteral("%1 of the %2 files could not be copied").arg(failed.size()).arg(total);
+  text += oneReason ? QStringLiteral(": %1.\n").arg(reason(failed.front())) : QStringLiteral(".\n");
   const std::size_t listed = std::min(failed.size(), kListedFailures);
-  for (std::size_t i = 0; i < listed; ++i)
-    text += QStringLiteral("\n") + QString::fromStdString(failed[i]);
+  for (std::size_t i = 0; i < listed; ++i) {
+    text += QStringLiteral("\n") + QString::fromStdString(failed[i].file);
+    if (!oneReason)
+      text += QStringLiteral(": ") + reason(failed[i]);
+  }
   if (failed.size() > listed)
     text += QStringLiteral("\nand %1 more").arg(failed.size() - listed);
   return text;
+}
+
+std::error_code CopyFileOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  return error;
 }
 
 bool WrittenOnFirstUse(const std::string& file) {
@@ -59,11 +76,13 @@ bool WrittenOnFirstUse(const std::string& file) {
 using namespace ui::login;
 
 CCopyProgramDlg::CCopyProgramDlg(std::filesystem::path source, std::filesystem::path destination,
-                                 QWidget* parent, std::vector<std::string> files)
+                                 QWidget* parent, std::vector<std::string> files,
+                                 CopyFileCall copyFile)
     : ui::UiDialog(parent),
       m_source(std::move(source)),
       m_destination(std::move(destination)),
-      m_files(std::move(files)) {
+      m_files(std::move(files)),
+      m_copyFile(std::move(copyFile)) {
   setWindowTitle(QStringLiteral("Copy Program"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 12);
@@ -102,6 +121,13 @@ int CCopyProgramDlg::ProgressValue() const {
   return m_pProgress->value();
 }
 
+std::vector<std::string> CCopyProgramDlg::Failed() const {
+  std::vector<std::string> files;
+  for (const CopyFailure& failure : m_failed)
+    files.push_back(failure.file);
+  return files;
+}
+
 void CCopyProgramDlg::InitForPicture(int percent) {
   ui::UiDialog::OnInitDialog();
   ShowPercent(percent);
@@ -136,35 +162,46 @@ void CCopyProgramDlg::ShowPercent(int percent) {
   m_pProgress->repaint();
 }
 
+std::error_code CCopyProgramDlg::CopyOne(const std::filesystem::path& source,
+                                         const std::filesystem::path& destination) const {
+  std::error_code error;
+  // A destination that is the source itself is already in place: copying it onto itself
+  // would truncate it.
+  if (std::filesystem::equivalent(source, destination, error))
+    return {};
+  error = m_copyFile(source, destination);
+  // A folder that could not be made leaves its files nowhere to go: the reason it was not made
+  // is what the operator can act on, not that it is missing.
+  if (error == std::errc::no_such_file_or_directory && m_folderError) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(destination.parent_path(), ignored))
+      return m_folderError;
+  }
+  return error;
+}
+
 void CCopyProgramDlg::Copy() {
   m_failed.clear();
   for (std::size_t i = 0; i < m_files.size(); ++i) {
     const std::filesystem::path source = m_source / m_files[i];
-    const std::filesystem::path destination = m_destination / m_files[i];
-    std::error_code error;
     // The settings and the address book exist only once the program has saved them: before
     // that there is nothing of them to copy, which is no failure.
-    if (WrittenOnFirstUse(m_files[i]) && !std::filesystem::exists(source, error)) {
-      ShowPercent(CopyPercent(i, m_files.size()));
-      continue;
-    }
-    // A destination that is the source itself is already in place: copying it onto itself
-    // would truncate it.
-    if (!std::filesystem::equivalent(source, destination, error)) {
-      error.clear();
-      std::filesystem::copy_file(source, destination,
-                                 std::filesystem::copy_options::overwrite_existing, error);
-      if (error) {
-        m_failed.push_back(m_files[i]);
+    std::error_code absent;
+    if (!WrittenOnFirstUse(m_files[i]) || std::filesystem::exists(source, absent)) {
+      if (const std::error_code error = CopyOne(source, m_destination / m_files[i])) {
+        m_failed.push_back({m_files[i], error});
         DebugPrint("CCopyProgramDlg : %s was not copied (%s)\n", m_files[i].c_str(),
                    error.message().c_str());
       }
     }
-    ShowPercent(CopyPercent(i, m_files.size()));
+    // The files in place so far: a file that failed holds the progress back.
+    ShowPercent(CopiedPercent(i + 1 - m_failed.size(), m_files.size()));
   }
   m_bDone = true;
   if (QWidget* ok = GetDlgItem(ui::IDOK))
     ok->setEnabled(true);
-  if (!m_failed.empty())
-    platform::ShowMessageBox(CopyFailureText(m_files.size(), m_failed).toStdString());
+  if (!m_failed.empty()) {
+    platform::ShowMessageBox(CopyFailureText(m_files.size(), m_failed).toStdString(), {},
+                             platform::MB_OK | platform::MB_ICONERROR);
+  }
 }

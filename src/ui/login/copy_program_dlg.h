@@ -1,13 +1,16 @@
 // CCopyProgramDlg: copies the installed program, its data files and its skin bitmaps from the
 // program folder to another folder, showing the progress. The copy runs once, on the GUI
-// thread, half a second after the dialog opens; OK is enabled when it is done. Files that could
-// not be copied are traced, and their number and names are told at the end.
+// thread, half a second after the dialog opens; OK is enabled when it is done. The progress counts
+// the files that are in place: files that could not be copied are traced, leave it short of
+// 100 %, and their number, names and the system's reason are told at the end.
 #pragma once
 
 #include <QString>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ui/common/ui_dialog.h"
@@ -27,16 +30,28 @@ inline constexpr const char* kProgramFileName = "kavelin";
 // The files of an installation, relative to the program folder ("/" separated): the program,
 // its settings and data files, and every skin bitmap.
 std::vector<std::string> CopyProgramFileList();
-// The percentage after file i (0-based) of count: (i + 1) x 100 / count.
-int CopyPercent(std::size_t index, std::size_t count);
+// The percentage of count files of which done are in place: done x 100 / count, below 100 while
+// any is not.
+int CopiedPercent(std::size_t done, std::size_t count);
 // "%3d%%".
 QString CopyPercentText(int percent);
 // The names a failure message lists before it only counts the rest.
 inline constexpr std::size_t kListedFailures = 10;
+// A file that could not be copied, and the system's reason.
+struct CopyFailure {
+  std::string file;
+  std::error_code error;
+};
 // The message after a copy of `total` files in which the `failed` ones could not be copied:
 // "N of the M files could not be copied.", then below it the names, one a line (the first
-// kListedFailures, then "and K more").
-QString CopyFailureText(std::size_t total, const std::vector<std::string>& failed);
+// kListedFailures, then "and K more"). The reason is the system's text of the error: once on the
+// first line when every failure has the same ("...could not be copied: Permission denied."),
+// else after each name ("a.txt: Permission denied").
+QString CopyFailureText(std::size_t total, const std::vector<CopyFailure>& failed);
+// Copies from onto to, replacing a file that is there; the error when it could not.
+using CopyFileCall = std::function<std::error_code(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to)>;
+std::error_code CopyFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // The files the program writes only when it first saves them (the settings, the address book):
 // absent from the program folder they are skipped, not counted as failures.
 bool WrittenOnFirstUse(const std::string& file);
@@ -49,7 +64,8 @@ class CCopyProgramDlg : public ui::UiDialog {
  public:
   CCopyProgramDlg(std::filesystem::path source, std::filesystem::path destination,
                   QWidget* parent = nullptr,
-                  std::vector<std::string> files = ui::login::CopyProgramFileList());
+                  std::vector<std::string> files = ui::login::CopyProgramFileList(),
+                  ui::login::CopyFileCall copyFile = ui::login::CopyFileOver);
 
   const std::filesystem::path& Source() const { return m_source; }
   const std::filesystem::path& Destination() const { return m_destination; }
@@ -57,8 +73,12 @@ class CCopyProgramDlg : public ui::UiDialog {
   int ProgressValue() const;
   bool IsDone() const { return m_bDone; }
   std::size_t FailedCount() const { return m_failed.size(); }
-  const std::vector<std::string>& Failed() const { return m_failed; }
+  std::vector<std::string> Failed() const;
   std::size_t FileCount() const { return m_files.size(); }
+  // Why a folder of the destination could not be made (none by default): a file that then finds
+  // no folder to go into is told with this reason, not as a file or folder that is missing.
+  void SetFolderError(std::error_code error) { m_folderError = error; }
+  std::error_code FolderError() const { return m_folderError; }
 
   // The window at a percentage, without copying (for the gallery).
   void InitForPicture(int percent);
@@ -69,13 +89,17 @@ class CCopyProgramDlg : public ui::UiDialog {
 
  private:
   void Copy();
+  std::error_code CopyOne(const std::filesystem::path& source,
+                          const std::filesystem::path& destination) const;
   void ShowPercent(int percent);
 
   std::filesystem::path m_source;
   std::filesystem::path m_destination;
   std::vector<std::string> m_files;
+  ui::login::CopyFileCall m_copyFile;
+  std::error_code m_folderError;
   QProgressBar* m_pProgress = nullptr;
   QLabel* m_pPercent = nullptr;
-  std::vector<std::string> m_failed;
+  std::vector<ui::login::CopyFailure> m_failed;
   bool m_bDone = false;
 };

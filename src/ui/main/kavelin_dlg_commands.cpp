@@ -318,7 +318,8 @@ void CKavelinDlg::OnRecord() {
     app::TraceLine("CKavelinDlg::OnRecord : the record file could not be created in " + path +
                    " (" + std::strerror(error) + ") \n");
     platform::ShowMessageBox(
-        RecordCreateFailedText(kUserCreateFailedText, platform::WithTrailingSlash(path)));
+        RecordCreateFailedText(kUserCreateFailedText, platform::WithTrailingSlash(path)), {},
+        platform::MB_OK | platform::MB_ICONERROR);
   };
   if (!recording) {
     if (const int error = RecordFolderError(path); error != 0) {

@@ -107,7 +107,8 @@ bool CKavelinDlg::PaintWindowFrame(std::uint8_t* picture, int width, int height)
           // GUI thread; this thread goes on painting).
           app::TraceLine("CKavelinDlg::ShowImage : the snapshot file could not be created in " +
                          folder + " (" + std::strerror(error) + ") \n");
-          platform::ShowMessageBox(SnapshotCreateFailedText(folder));
+          platform::ShowMessageBox(SnapshotCreateFailedText(folder), {},
+                                   platform::MB_OK | platform::MB_ICONERROR);
         }
       }
     }
