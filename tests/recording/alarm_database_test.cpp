@@ -198,7 +198,43 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
   WriteFile(almost);
   EXPECT_EQ(db.AppendRecords(batch), 1u);
   EXPECT_EQ(FileBytes().size(), almost.size() + 316);
-  EXPECT_EQ(db.AppendRecords(batch), 0u);
+  // The first is held already, the others do not fit.
+  EXPECT_EQ(db.AppendRecords(batch), 1u);
+  EXPECT_EQ(FileBytes().size(), almost.size() + 316);
+}
+
+// A record file the list names already is not entered again, alone or in a batch (also twice in
+// one batch): the file is left as it is, and what is held counts as entered. An entry the
+// alarm-log page deleted is not brought back by anything but a new append of its file.
+TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
+  Append("/rec/a.vs4", 10);
+  Append("/rec/b.vs4", 20);
+  const auto before = FileBytes();
+  db.m_dwAppendedCount = 0;
+  db.SetRecordFileName("/rec/a.vs4");
+  EXPECT_TRUE(db.AppendRecord(11, "other"));
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
+
+  std::vector<AlarmDataRecord> batch(4);
+  const char* names[] = {"/rec/b.vs4", "/rec/c.vs4", "/rec/c.vs4", "/rec/d.vs4"};
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i].SetFileName(names[i]);
+    batch[i].dwFrames = static_cast<std::uint32_t>(100 + i);
+  }
+  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
+  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
+  const auto list = db.LoadList();
+  ASSERT_TRUE(list.has_value());
+  std::vector<std::pair<std::string, std::uint32_t>> entries;
+  for (const AlarmDataRecord& record : *list) {
+    entries.emplace_back(record.FileName(), record.dwFrames);
+  }
+  const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+      {"/rec/a.vs4", 10}, {"/rec/b.vs4", 20}, {"/rec/c.vs4", 101}, {"/rec/d.vs4", 103}};
+  EXPECT_EQ(entries, expected);
 }
 
 // Two copies of the program run from one program folder append at the same time: every record

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "app/trace.h"
 #include "net/cgi_url.h"
@@ -266,25 +267,40 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
     }
     list.emplace();
   }
+  // A record file the list names already is not entered again: the alarm recorder and the
+  // start-up finish enter a record before its file looks finished, so a kill in between leaves
+  // an entry whose file the next start finishes and would enter a second time.
+  std::unordered_set<std::string> held;
+  for (const AlarmDataRecord& record : *list) {
+    held.insert(record.FileName());
+  }
+  std::vector<AlarmDataRecord> fresh;
+  for (const AlarmDataRecord& record : records) {
+    const std::string name = record.FileName();
+    if (name.empty() || held.insert(name).second) {
+      fresh.push_back(record);
+    }
+  }
+  const std::size_t alreadyHeld = records.size() - fresh.size();
   const std::size_t room =
       kAlarmDataMaxRecords - std::min<std::size_t>(list->size(), kAlarmDataMaxRecords);
-  const std::size_t count = std::min(room, records.size());
-  if (count < records.size()) {
+  const std::size_t count = std::min(room, fresh.size());
+  if (count < fresh.size()) {
     DebugPrint("CAlarmDatabase::AppendRecord: database full, %zu records not added\n",
-               records.size() - count);
+               fresh.size() - count);
   }
   if (count == 0) {
-    return 0;
+    return alreadyHeld;
   }
-  for (const AlarmDataRecord& record : records.first(count)) {
+  for (const AlarmDataRecord& record : std::span(fresh).first(count)) {
     list->push_back(record);
     list->back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
   }
   if (!WriteLocked(*list)) {
-    return 0;
+    return alreadyHeld;
   }
   m_dwAppendedCount += static_cast<std::uint32_t>(count);
-  return count;
+  return alreadyHeld + count;
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {
