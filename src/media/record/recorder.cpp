@@ -328,7 +328,16 @@ void CRecorder::Finish(bool goesOn) {
   }
   header.byRecordKind = static_cast<std::uint8_t>(m_kind);
   endSecond = std::max(endSecond, header.dwStartSecond);
-  const Vs4Status status = m_Writer.Finish(header, endSecond);
+  if (m_bHeaderPending) {
+    // No pass wrote the header yet: it is written as while recording first, so that a cut in
+    // what follows leaves a record cut short, never a file that no header names.
+    Vs4FileHeader recording = header;
+    recording.dwEndSecond = recording.dwStartSecond;
+    m_Writer.WriteHeader(recording);
+    m_bHeaderPending = false;
+  }
+  const Vs4Status status = m_Writer.Finish(
+      header, endSecond, [this, &header](std::uint32_t frames) { BeforeHeader(frames, header); });
   if (status != Vs4Status::kOk && m_lastStatus.load() == Vs4Status::kOk) {
     m_lastStatus = status;
   }
@@ -533,6 +542,12 @@ bool CAlarmRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat) {
 void CAlarmRecord::CountStoredFrame() {
   if (m_wFillCount.load() < kRecordSlots + 1) {
     m_wFillCount.fetch_add(1);
+  }
+}
+
+void CAlarmRecord::BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) {
+  if (m_env.enterAlarmRecord) {
+    m_env.enterAlarmRecord(frames, header.FirstFrameTime);
   }
 }
 

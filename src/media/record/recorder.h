@@ -66,8 +66,12 @@ struct RecorderEnvironment {
   // told once the file is closed, for the RECORD button; not when the record goes on in a new
   // file at the frame limit.
   std::function<void()> onUserRecordClosed;
-  // Alarm recorder: a finished record (frames kept), for the alarm database and the headers.
-  // With 0 frames the record's file was removed.
+  // Alarm recorder: enters the record being finished in the alarm database, with the frames
+  // kept and its first frame's time (its file is LastFileName()). Called once the file's index
+  // is on the disk and before the header that makes it look finished: a cut in between leaves a
+  // record cut short, which the next start finishes without entering it again.
+  std::function<void(std::uint32_t frames, const SystemTime& firstFrame)> enterAlarmRecord;
+  // Alarm recorder: a finished record (frames kept), for the headers: the next alarm may start.
   std::function<void(std::uint32_t frames)> onAlarmRecordFinished;
 
   static RecorderEnvironment Defaults();
@@ -150,6 +154,9 @@ class CRecorder : public IRecordBufferReader {
   virtual RecorderState StartState();
   // At the frame limit: whether the record goes on in a next file (else it ends).
   virtual bool GoesOnInNextFile() { return false; }
+  // While a file is finished: its index is on the disk, its header still says it is being
+  // recorded.
+  virtual void BeforeHeader(std::uint32_t /*frames*/, const Vs4FileHeader& /*header*/) {}
   // After a file is finished; goesOn when the record continues in a next file.
   virtual void AfterFinish(bool /*goesOn*/) {}
   // After the file is closed and the recorder is idle again.
@@ -220,6 +227,7 @@ class CAlarmRecord final : public CRecorder {
   std::uint16_t FillCount() const { return m_wFillCount.load(); }
 
  private:
+  void BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) override;
   void AfterFinish(bool goesOn) override;
   std::atomic<std::uint16_t> m_wFillCount{0};
 };
