@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +101,9 @@ const SystemTime kFirstFrameTime{2026, 5, 0, 14, 10, 20, 30, 0};
 
 // Open and lock calls of the system, with a hook that may refuse or stand in for either.
 struct CallsHook {
-  std::function<int(const std::string& path, int flags)> open;  // -2: the system's
-  std::function<int(int fd)> flock;                             // -2: the system's
+  std::function<int(const std::string& path, int flags)> open;   // -2: the system's
+  std::function<int(int fd)> flock;                              // -2: the system's
+  std::function<std::unique_ptr<IRecordSink>(int fd)> sinkOver;  // null: the system's
   std::vector<int> openFlags;
   std::vector<int> lockedFds;
   std::vector<int> openedFds;
@@ -120,7 +123,8 @@ struct CallsHook {
               lockedFds.push_back(fd);
               const int result = flock ? flock(fd) : -2;
               return result == -2 ? system.flock(fd, operation) : result;
-            }};
+            },
+            [this](int fd) { return sinkOver ? sinkOver(fd) : RecordSinkOver(fd); }};
   }
 };
 
@@ -128,6 +132,37 @@ int Fail(int error) {
   errno = error;
   return -1;
 }
+
+// Ends the process, as a kill does, before the write, truncate or sync that `left` counts down
+// to; every one before it is done.
+constexpr int kKilledStatus = 77;
+class KillingSink final : public IRecordSink {
+ public:
+  KillingSink(std::unique_ptr<IRecordSink> inner, int& left)
+      : m_inner(std::move(inner)), m_left(left) {}
+  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    Step();
+    return m_inner->WriteAt(offset, bytes);
+  }
+  bool Truncate(std::uint64_t size) override {
+    Step();
+    return m_inner->Truncate(size);
+  }
+  bool Sync() override {
+    Step();
+    return m_inner->Sync();
+  }
+  bool Close() override { return m_inner->Close(); }
+
+ private:
+  void Step() {
+    if (m_left-- == 0) {
+      ::_exit(kKilledStatus);
+    }
+  }
+  std::unique_ptr<IRecordSink> m_inner;
+  int& m_left;
+};
 
 // A record as the recorder leaves it while recording: the header (frame count 0, end second =
 // start second), then each frame with its descriptor, filed one second after the one before.
@@ -754,6 +789,86 @@ TEST_F(UnfinishedRecordsTest, StartUpFinishesTheFolderAndEntersTheAlarmRecords) 
   EXPECT_EQ((*list)[2].dwFrames, 0u);
   EXPECT_EQ((*list)[2].StartTime, (SystemTime{2026, 5, 0, 14, 10, 20, 32, 0}));
   EXPECT_EQ((*list)[2].Server(), "camera.example");
+}
+
+// A start killed at any step of its finish, then a start that runs to its end: every alarm
+// record cut short is finished and has its entry, once, whatever was done before the kill. Among
+// them one whose entry the live recorder made before a kill cut its own finish short.
+TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinishedAndEnteredOnce) {
+  const auto records = m_folder / "records";
+  const auto program = m_folder / "program";
+  const auto inFrame = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const auto empty = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  const auto entered = records / "ALARM_MP4_260514T102032_ab12.vs4";
+  const auto user = records / "USER_MP4_260514T102033_ab12.vs4";
+  const auto inFinish = records / "ALARM_MP4_260514T102034_ab12.vs4";
+  const Bytes nine = Unfinished(RecordKind::kAlarm, 9);
+  const Bytes inFrameBytes(nine.begin(),
+                           nine.begin() + static_cast<std::ptrdiff_t>(m_offsets[8] + 60));
+  const Bytes five = Unfinished(RecordKind::kAlarm, 5);
+  Bytes inFinishBytes = Unfinished(RecordKind::kAlarm, 3);
+  {
+    // The live recorder's finish cut short: its index written, the header not yet.
+    Bytes tail;
+    Vs4IndexAndTrailerBytes(ScanWholeFrames(inFinishBytes).index, tail);
+    inFinishBytes.insert(inFinishBytes.end(), tail.begin(), tail.end() - 2);
+  }
+  const Bytes userBytes = Unfinished(RecordKind::kUser, 4);
+  const std::vector<std::pair<std::filesystem::path, std::uint32_t>> alarms = {
+      {inFrame, 8}, {empty, 0}, {entered, 5}, {inFinish, 3}};
+  const RecordSettings settings{"192.168.7.9", 3};
+
+  int steps = 0;
+  for (bool killed = true; killed; ++steps) {
+    SCOPED_TRACE("killed before write " + std::to_string(steps));
+    std::filesystem::remove_all(records);
+    std::filesystem::remove_all(program);
+    std::filesystem::create_directories(records);
+    std::filesystem::create_directories(program);
+    WriteBytes(inFrame, inFrameBytes);
+    WriteBytes(empty, {});
+    WriteBytes(entered, five);
+    WriteBytes(user, userBytes);
+    WriteBytes(inFinish, inFinishBytes);
+    g_AlarmDatabase.SetProgramDir(program.string());
+    g_AlarmDatabase.SetRecordFileName(entered.string());
+    ASSERT_TRUE(g_AlarmDatabase.AppendRecord(5, "192.168.7.9"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int left = steps;
+      CallsHook hook;
+      hook.sinkOver = [&left](int fd) {
+        return std::make_unique<KillingSink>(RecordSinkOver(fd), left);
+      };
+      FinishUnfinishedRecords(records.string(), program.string(), settings, hook.Calls());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    killed = WEXITSTATUS(status) == kKilledStatus;
+    ASSERT_TRUE(killed || WEXITSTATUS(status) == 0);
+
+    FinishUnfinishedRecords(records.string(), program.string(), settings);
+    g_AlarmDatabase.SetProgramDir(program.string());
+    const auto list = g_AlarmDatabase.LoadList();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->size(), alarms.size());
+    for (const auto& [path, frames] : alarms) {
+      const auto file = ReadVs4(ReadBytes(path));
+      ASSERT_TRUE(file.has_value()) << path;
+      EXPECT_EQ(file->frames.size(), frames) << path;
+      const auto named = std::count_if(list->begin(), list->end(), [&](const AlarmDataRecord& r) {
+        return r.FileName() == path.string() && r.dwFrames == frames;
+      });
+      EXPECT_EQ(named, 1) << path;
+    }
+    ExpectFinished(user, 4, "user");
+  }
+  // Each file's truncate, index, sync, header and sync, the empty one's header first.
+  EXPECT_GE(steps, 20);
 }
 
 // The alarm entry's server: the settings' text when it gives the header's address bytes, as the
