@@ -451,6 +451,103 @@ TEST_F(UnfinishedRecordsTest, OnlyTheTailsACutLeavesAreFinished) {
   }
 }
 
+// A stop whose header reached the disk but not all of its index and trailer (a power cut right
+// after it, the disk keeping the writes out of order): the index and trailer are written again
+// after the whole frames the header counts, the header kept as the stop wrote it, so the file is
+// the record the stop meant, byte for byte. Other tails after a finished header, and a header
+// counting other than its whole frames, are left as they are; so is a finished record. The
+// alarm one is not entered again: its entry went in before its header.
+TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeader) {
+  const auto source = m_folder / "source.vs4";
+  Record(source, RecordKind::kUser, 10)
+      ->Finish(RecordingHeader(RecordKind::kUser), kStartSecond + 9);
+  const Bytes finished = ReadBytes(source);
+  std::filesystem::remove(source);
+  const std::uint64_t framesEnd = m_offsets[10];
+  const std::size_t tail = finished.size() - framesEnd;
+  ASSERT_EQ(tail, 10u * 8u + 4u);
+  const auto first = [&finished](std::uint64_t n) {
+    return Bytes(finished.begin(), finished.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  const auto zeroed = [&finished](std::uint64_t from, std::uint64_t count) {
+    Bytes bytes = finished;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), count, 0);
+    return bytes;
+  };
+  const auto withByte = [&finished](std::uint64_t at, std::uint8_t value) {
+    Bytes bytes = finished;
+    bytes[at] = value;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool finishes;
+  };
+  const Case cases[] = {
+      {"no index, no trailer", first(framesEnd), true},
+      {"index and trailer zeros", zeroed(framesEnd, tail), true},
+      {"the trailer zeros", zeroed(finished.size() - 4, 4), true},
+      {"the index's end and the trailer zeros", zeroed(framesEnd + 30, tail - 30), true},
+      {"the first 13 bytes of the index", first(framesEnd + 13), true},
+      {"the index, no trailer", first(finished.size() - 4), true},
+      {"the index and part of the trailer", first(finished.size() - 3), true},
+      {"a finished record", finished, false},
+      {"more zeros than index and trailer", Concat(zeroed(framesEnd, tail), Bytes(1, 0)), false},
+      {"zeros in the middle of the index", zeroed(framesEnd + 8, 8), false},
+      {"garbage after the frames", Concat(first(framesEnd), Bytes(20, 0xA5)), false},
+      {"a header counting 9 of 10 frames", withByte(0, 9), false},
+      {"a header counting 11 of 10 frames",
+       [&] {
+         Bytes bytes = first(framesEnd);
+         bytes[0] = 11;
+         return bytes;
+       }(),
+       false},
+      {"a header's end second before its start", withByte(8, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = m_folder / "stopped.vs4";
+    WriteBytes(path, c.bytes);
+    const FileState before = StateOf(path);
+    const UnfinishedRecord record = FinishUnfinishedRecord(path.string());
+    if (!c.finishes) {
+      EXPECT_EQ(record.result, UnfinishedResult::kNotUnfinished);
+      ExpectUntouched(before, path, c.name);
+      continue;
+    }
+    EXPECT_EQ(record.result, UnfinishedResult::kFinished);
+    EXPECT_EQ(record.header.dwFrameCount, 10u);
+    EXPECT_EQ(ReadBytes(path), finished);
+  }
+
+  // At start-up, an alarm one: finished, named in the trace, and not entered again.
+  const auto records = m_folder / "records";
+  const auto program = m_folder / "program";
+  std::filesystem::create_directories(records);
+  std::filesystem::create_directories(program);
+  const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  Bytes alarmBytes = first(framesEnd);
+  alarmBytes[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
+  WriteBytes(alarm, alarmBytes);
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
+  FinishUnfinishedRecords(records.string(), program.string(), {});
+  app::SetTraceObserver(nullptr);
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0], "FinishUnfinishedRecords : " + alarm.string() +
+                          " finished (10 frames, finished, but the index and trailer after its "
+                          "frames did not all reach the disk, 0 bytes after them cut away) \n");
+  const auto file = ReadVs4(ReadBytes(alarm));
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->frames.size(), 10u);
+  g_AlarmDatabase.SetProgramDir(program.string());
+  const auto list = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(list->empty());
+}
+
 // A finish that was itself cut short (its index written, its header not yet) is done again
 // the same way at the next start.
 TEST_F(UnfinishedRecordsTest, AFinishCutShortIsDoneAgain) {

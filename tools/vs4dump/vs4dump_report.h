@@ -4,7 +4,8 @@
 // the stream's pace; the empty record of 80 bytes passes with its note. A file that does not
 // read back but whose header is a recorder's while recording is told apart as a record cut
 // short, with its whole frames counted, when what follows them is what a cut write leaves, and
-// as damaged otherwise.
+// as damaged otherwise; so is a file whose header a stop finished, when the index and trailer
+// after the whole frames it counts are missing, zeros or cut short.
 #pragma once
 
 #include <cstdint>

@@ -160,6 +160,9 @@ struct Examined {
   UnfinishedRecord record;  // result: kFinished or kRemoved for what the writes will do
   FinishWrite write = FinishWrite::kNothing;
   Vs4WholeFrames whole;
+  // The header says the record was finished (its tail did not reach the disk): its entry was
+  // made before that header was written.
+  bool headerFinished = false;
 };
 
 // A 0-byte file: a record of the program's own naming cut before its first write.
@@ -198,18 +201,25 @@ Examined ExamineRecord(const OpenedRecord& file, UnfinishedRecord record) {
     return examined;
   }
   const Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
+  const bool recording = IsRecordingHeader(header);
   std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
-  if (!IsRecordingHeader(header) ||
-      (size == kVs4HeaderBytes + kVs4TrailerBytes &&
+  if ((!recording && !IsFinishedHeader(header)) ||
+      (recording && size == kVs4HeaderBytes + kVs4TrailerBytes &&
        ReadAllAt(file.Fd(), kVs4HeaderBytes, trailer) && trailer == decltype(trailer){})) {
     examined.record = std::move(record);
-    return examined;  // a finished record (the 80 bytes of no frame too), or none of ours
+    return examined;  // the 80 bytes of a record of no frame, or none of ours
   }
   const int fd = file.Fd();
   const Vs4CutRecord cut =
       ClassifyCutRecord(headerBytes, size, [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
         return ReadAllAt(fd, offset, out);
       });
+  examined.headerFinished = !recording;
+  if (!cut.IsCut() && !recording) {
+    // A finished record (its tail written), or one damaged otherwise than a cut leaves it.
+    examined.record = std::move(record);
+    return examined;
+  }
   if (!cut.IsCut()) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "damaged: " + Vs4CutText(cut);
@@ -279,7 +289,7 @@ UnfinishedRecord Finish(const OpenedRecord& file, Examined examined, const Recor
 }
 
 bool EntersAlarmRecord(const Examined& examined) {
-  return examined.write != FinishWrite::kNothing &&
+  return examined.write != FinishWrite::kNothing && !examined.headerFinished &&
          examined.record.result == UnfinishedResult::kFinished &&
          examined.record.header.byRecordKind == static_cast<std::uint8_t>(RecordKind::kAlarm);
 }
