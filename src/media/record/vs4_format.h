@@ -152,7 +152,8 @@ bool IsRecordingHeader(const Vs4FileHeader& header);
 bool IsFinishedHeader(const Vs4FileHeader& header);
 
 // Whether t is a time the ring files: a calendar date and time within the layout's years (1601
-// to 30827), its day of the week and milliseconds 0.
+// to 30827), with the day-of-week field 0 (the ring does not fill it in, whatever the date's day
+// of the week) and the milliseconds 0.
 bool IsRecordTime(const SystemTime& t);
 
 // Whether bytes, the first bytes.size() (at most 48) of a descriptor, are those a recorder
