@@ -548,6 +548,50 @@ TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeade
   EXPECT_TRUE(list->empty());
 }
 
+// A record cut short that has another name as well (a hard link somebody made: a cut write of
+// the program never has one) is left alone under both names, with its trace line, as a
+// symbolic link is.
+TEST_F(UnfinishedRecordsTest, ARecordWithAnotherNameIsLeftAlone) {
+  const auto records = m_folder / "records";
+  std::filesystem::create_directories(records);
+  const auto cut = records / "USER_MP4_260514T102030_ab12.vs4";
+  const auto empty = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  WriteBytes(cut, Unfinished(RecordKind::kUser, 3));
+  WriteBytes(empty, {});
+  const auto kept = m_folder / "kept.vs4";
+  const auto keptEmpty = m_folder / "kept-empty.vs4";
+  std::filesystem::create_hard_link(cut, kept);
+  std::filesystem::create_hard_link(empty, keptEmpty);
+  const FileState cutBefore = StateOf(cut);
+  const FileState emptyBefore = StateOf(empty);
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
+  const auto found = FinishUnfinishedRecords(records.string(), (m_folder / "program").string(), {});
+  app::SetTraceObserver(nullptr);
+  ASSERT_EQ(found.size(), 2u);
+  for (const UnfinishedRecord& record : found) {
+    EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone) << record.path;
+    EXPECT_NE(record.reason.find("but it has another name as well (2 links)"), std::string::npos)
+        << record.reason;
+  }
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_NE(trace[0].find(empty.string() + " left alone: a record cut before its first write, "
+                                           "but it has another name as well (2 links)"),
+            std::string::npos)
+      << trace[0];
+  EXPECT_NE(trace[1].find(cut.string() + " left alone: a record cut short with 3 whole frames"),
+            std::string::npos)
+      << trace[1];
+  ExpectUntouched(cutBefore, cut, "cut");
+  ExpectUntouched(emptyBefore, empty, "empty");
+  ExpectUntouched(cutBefore, kept, "its other name");
+  EXPECT_EQ(FinishRefusal(kept.string()), "has another name as well (2 links)");
+  // Once the other name is gone, it is finished.
+  std::filesystem::remove(kept);
+  EXPECT_EQ(FinishUnfinishedRecord(cut.string()).result, UnfinishedResult::kFinished);
+  EXPECT_EQ(FinishRefusal(cut.string()), "");
+}
+
 // A finish that was itself cut short (its index written, its header not yet) is done again
 // the same way at the next start.
 TEST_F(UnfinishedRecordsTest, AFinishCutShortIsDoneAgain) {
@@ -672,6 +716,8 @@ TEST_F(UnfinishedRecordsTest, AFileItMayNotWriteIsLeftAlone) {
     const UnfinishedRecord record = FinishUnfinishedRecord(path.string(), {}, hook.Calls());
     EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone) << c.name;
     EXPECT_NE(record.reason.find("Permission denied"), std::string::npos) << record.reason;
+    // What vs4dump says of it.
+    EXPECT_EQ(FinishRefusal(path.string(), hook.Calls()), "may not be written (Permission denied)");
     ExpectUntouched(before, path, c.name);
   }
   EXPECT_TRUE(hook.lockedFds.empty());

@@ -313,6 +313,21 @@ TEST(Vs4DumpTest, TellsAStopWhoseTailDidNotReachTheDisk) {
   }
 }
 
+// A record cut short that the program may not write (another owner's, read-only), or that it
+// leaves under this name, is told with why the program will not finish it.
+TEST(Vs4DumpTest, SaysWhyTheProgramWillNotFinishARecordCutShort) {
+  const Bytes live = Record(Regular(3), 700, 700, false);
+  const vs4dump::Report report =
+      vs4dump::DumpVs4("r.vs4", live, false, "may not be written (Permission denied)");
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.err,
+            "vs4dump: r.vs4: unfinished: a record cut short, with 3 whole frames and 0 bytes after "
+            "them; the program will not finish it: may not be written (Permission denied)\n");
+  // A good record is good, whoever may write it.
+  EXPECT_EQ(vs4dump::DumpVs4("g.vs4", Record(Regular(3), 700, 700), false, "a symbolic link").err,
+            "");
+}
+
 TEST(Vs4DumpTest, PrintsTheHeaderAndWithFramesALinePerFrame) {
   const Bytes file = Record(Regular(3), 1234, 1234);
   const vs4dump::Report brief = vs4dump::DumpVs4("f.vs4", file, false);

@@ -51,10 +51,12 @@ Vs4FileHeader EmptyAlarmHeader(const RecordFileName& name, const RecordSettings&
 // for writing when the program may write it, and locked when it is.
 class OpenedRecord {
  public:
-  // Opens the file and, when it may write it, takes its lock.
-  OpenedRecord(const std::string& path, const RecordFileCalls& calls)
+  // Opens the file and, with lock and when it may write it, takes its lock.
+  OpenedRecord(const std::string& path, const RecordFileCalls& calls, bool lock = true)
       : m_path(path), m_file(Open(path, calls)) {
-    Lock(calls);
+    if (lock) {
+      Lock(calls);
+    }
   }
 
   // Why it cannot be looked at, or "" when it can.
@@ -131,6 +133,12 @@ class OpenedRecord {
       struct stat info {};
       if (::fstat(fd, &info) == 0) {
         m_stat = info;
+        if (m_writable && info.st_nlink > 1) {
+          // A cut write of the program never has another name: finishing it would change a
+          // file somebody else keeps under a name of their own.
+          m_writable = false;
+          m_writeError = "has another name as well (" + std::to_string(info.st_nlink) + " links)";
+        }
       } else {
         m_statError = errno;
       }
@@ -327,6 +335,12 @@ std::string AlarmEntryServer(const std::array<std::uint8_t, 4>& headerAddress,
   }
   return std::to_string(headerAddress[0]) + "." + std::to_string(headerAddress[1]) + "." +
          std::to_string(headerAddress[2]) + "." + std::to_string(headerAddress[3]);
+}
+
+std::string FinishRefusal(const std::string& path, const RecordFileCalls& calls) {
+  const OpenedRecord file(path, calls, false);
+  std::string error = file.LookError();
+  return error.empty() ? file.WriteError() : error;
 }
 
 UnfinishedRecord FinishUnfinishedRecord(const std::string& path, const RecordSettings& settings,

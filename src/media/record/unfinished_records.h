@@ -16,7 +16,8 @@
 // (ClassifyCutRecord of the record format), and only through the descriptor it was looked at
 // and locked through. Every other file is left byte for byte as it is and named in the trace
 // with the reason: a damaged one, one that is not a regular file (a FIFO, a symbolic link), one
-// the program may not write or cannot lock, one another running copy of the program writes
+// the program may not write or cannot lock, one that has another name as well (a hard link: a
+// cut write of the program never has), one another running copy of the program writes
 // (it holds its lock, CreateRecordFile). Finished records (also one with a finished header that
 // is damaged otherwise than a cut leaves it) and files whose header is no recorder's are passed
 // over without a word.
@@ -65,6 +66,13 @@ std::string AlarmEntryServer(const std::array<std::uint8_t, 4>& headerAddress,
 UnfinishedRecord FinishUnfinishedRecord(const std::string& path,
                                         const RecordSettings& settings = {},
                                         const RecordFileCalls& calls = RecordFileCalls::System());
+
+// Why the finish leaves the file at path as it is whatever it holds, as far as this process may
+// tell (a symbolic link, no regular file, a file it may not write or that has another name as
+// well), through the same calls but without taking the file's lock; "" when it would finish a
+// record cut short there.
+std::string FinishRefusal(const std::string& path,
+                          const RecordFileCalls& calls = RecordFileCalls::System());
 
 // Start-up: finishes every record cut short among the ".vs4" files of folder and traces each file
 // it finished, removed or left alone. The alarm records among them are entered in the alarm
