@@ -361,6 +361,39 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
   }
 }
 
+// A record whose end comes right after it opened, before the compose thread handed it a frame
+// (an alarm over at once, the program ending, the streams ending), still holds the pre-record it
+// was opened for: the ring's frames from its first key frame on.
+TEST_F(RecorderTest, ARecordEndedRightAfterItOpenedHoldsItsPreRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(CRecorder&)> end;
+  };
+  const Case cases[] = {
+      {"StopRecord", [](CRecorder& r) { EXPECT_TRUE(r.StopRecord()); }},
+      {"the alarm's end", [](CRecorder& r) { r.RequestStop(); }},
+      {"EndRecords", [](CRecorder& r) { EXPECT_TRUE(r.EndRecords()); }},
+      {"the end of the streams", [this](CRecorder&) { endOfStreams.Set(); }},
+  };
+  Store(0, 20);  // key frames at 3 and 13
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    endOfStreams.Reset();
+    alarmFrames = 999;
+    auto alarm = std::make_shared<CAlarmRecord>(env);
+    SetRecordBufferReaders({alarm, nullptr, nullptr});
+    ASSERT_TRUE(alarm->CreateThread(4));
+    std::string path = dir.string();
+    ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+    c.end(*alarm);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+    ExpectFrames(alarm->LastFileName(), 3, 19);
+    EXPECT_EQ(alarmFrames.load(), 17u);
+    EXPECT_TRUE(alarm->ExitThread(10000));
+    EXPECT_EQ(alarm->FreeSem().Count(), 1u);
+  }
+}
+
 // An alarm over before its first frame reached the record: the alarm happened, and the record
 // keeps its 80-byte file of frame count 0, with the time the alarm began and the session's
 // picture, for the alarm list.

@@ -261,12 +261,31 @@ void CRecorder::WriteSlot(std::size_t slot, bool first) {
   }
 }
 
-void CRecorder::PreRecord() {
+bool CRecorder::HoldRing(bool& held) {
+  // The compose thread hands this recording recorder the next frame (StartSem) and keeps its
+  // FreeSem, or finds FreeSem free and waits for it: either way no slot changes until the pass
+  // releases FreeSem.
+  const std::uint32_t got = platform::WaitAny({&m_StartSem, &m_FreeSem}, kPreRecordRingWaitMs);
+  if (got == 0) {
+    return true;
+  }
+  held = got == 1;
+  const CSystemBuffer& ring = *m_env.ring;
+  bool markFirst = true;
+  if (held && (ring.Descriptor(ring.NewestSlot()).dwFormatTag != FormatTag(m_byVideoFormat) ||
+               PreRecordStart(markFirst) == kNoSlot)) {
+    // No frame of this session's stream to start at: the record ends with none, as before its
+    // first frame.
+    m_state = RecorderState::kStop;
+  }
+  return false;
+}
+
+std::size_t CRecorder::PreRecordStart(bool& markFirst) const {
   const CSystemBuffer& ring = *m_env.ring;
   const std::uint32_t wanted = m_byVideoFormat == 4 ? kFrameKindMpeg4Key : kFrameKindJpeg;
   const std::size_t newest = ring.NewestSlot();
-  std::size_t start = kNoSlot;
-  bool markFirst = true;
+  markFirst = true;
   if (m_kind == RecordKind::kAlarm) {
     const auto* alarm = static_cast<const CAlarmRecord*>(this);
     const bool wrapped = alarm->FillCount() > kRecordSlots;
@@ -276,23 +295,28 @@ void CRecorder::PreRecord() {
     const std::size_t count = wrapped ? kRecordSlots : newest + 1;
     for (std::size_t i = 0; i < count; ++i, slot = Next(slot)) {
       if (ring.Kind(slot) == wanted && ring.Descriptor(slot).dwLength > 0) {
-        start = slot;
-        break;
+        return slot;
       }
     }
-  } else {
-    // Backward from the newest frame: the latest frame the player can start at.
-    std::size_t slot = newest;
-    for (std::size_t i = 0; i < kRecordSlots; ++i, slot = Prev(slot)) {
-      if (ring.Kind(slot) == wanted && ring.Descriptor(slot).dwLength > 0) {
-        start = slot;
-        break;
-      }
+    return kNoSlot;
+  }
+  // Backward from the newest frame: the latest frame the player can start at.
+  std::size_t slot = newest;
+  for (std::size_t i = 0; i < kRecordSlots; ++i, slot = Prev(slot)) {
+    if (ring.Kind(slot) == wanted && ring.Descriptor(slot).dwLength > 0) {
+      return slot;
     }
   }
+  return kNoSlot;
+}
+
+void CRecorder::PreRecord() {
+  bool markFirst = true;
+  const std::size_t start = PreRecordStart(markFirst);
   if (start == kNoSlot) {
     return;
   }
+  const std::size_t newest = m_env.ring->NewestSlot();
   // Up to and including the newest frame, so that the key frame found is never left out.
   for (std::size_t slot = start, first = 1;; slot = Next(slot), first = 0) {
     WriteSlot(slot, first != 0 && markFirst);
@@ -439,7 +463,13 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
           TakeNoNewRecords();
         }
         stopAfterPass = true;
-        if (!gotFrame) {
+        bool ringHeld = false;
+        if (!gotFrame && m_state.load() == RecorderState::kPreRecord) {
+          // Stopped before its first pass (an alarm over, or the program ending, right after
+          // the record opened): the pre-record it was opened for is written all the same.
+          gotFrame = HoldRing(ringHeld);
+        }
+        if (!gotFrame && !ringHeld) {
           m_state = RecorderState::kStop;
         }
       } else if (!gotFrame) {

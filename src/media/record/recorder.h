@@ -38,6 +38,8 @@
 
 inline constexpr std::uint64_t kMinFreeRecordBytes = 100ull << 20;
 inline constexpr std::uint32_t kStopRecordWaitMs = 500;
+// How long a record stopped before its first pass waits for the ring, to write its pre-record.
+inline constexpr std::uint32_t kPreRecordRingWaitMs = 100;
 inline constexpr const char* kDiskFullText = "The size of disk is not enough for record data";
 inline constexpr const char* kScheduleCreateFailedText = "Create schedule record file is failed";
 inline constexpr const char* kAlarmCreateFailedText = "Create alarm record file is failed";
@@ -169,6 +171,14 @@ class CRecorder : public IRecordBufferReader {
   void LeaveRecording();
   // Fills the header from the descriptor of the frame the record starts at. With the lock.
   void FillHeader(const Vs4FrameDescriptor& descriptor);
+  // For a record stopped before its first frame was handed over: holds the ring still for this
+  // pass. True when a frame was handed over meanwhile (the pass owns the ring as for any frame);
+  // else held tells whether FreeSem was taken (the pass gives it back), and a ring holding no
+  // frame of the session's format to start at sets the stop.
+  bool HoldRing(bool& held);
+  // The slot the pre-record starts at (the kind's rule), or kNoSlot; markFirst whether its
+  // first frame gets the interval of no previous frame. With the ring held.
+  std::size_t PreRecordStart(bool& markFirst) const;
   void PreRecord();
   // Finishes the file; with goesOn the record continues in a next file opened at once.
   void Finish(bool goesOn = false);
