@@ -53,14 +53,7 @@ RecordFileCalls RecordFileCalls::System() {
             } while (fd < 0 && errno == EINTR);
             return fd;
           },
-          [](int fd, int operation) {
-            int result = -1;
-            do {
-              result = ::flock(fd, operation);
-            } while (result != 0 && errno == EINTR);
-            return result;
-          },
-          RecordSinkOver};
+          platform::Flock, RecordSinkOver};
 }
 
 std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* error,
