@@ -17,8 +17,8 @@
 // and locked through. Every other file is left byte for byte as it is and named in the trace
 // with the reason: a damaged one, one that is not a regular file (a FIFO, a symbolic link), one
 // the program may not write or cannot lock, one that has another name as well (a hard link: a
-// cut write of the program never has), one another running copy of the program writes
-// (it holds its lock, CreateRecordFile). Finished records (also one with a finished header that
+// cut write of the program never has one), one another running copy of the program writes (it
+// holds its lock, CreateRecordFile). Finished records (also one with a finished header that
 // is damaged otherwise than a cut leaves it) and files whose header is no recorder's are passed
 // over without a word.
 #pragma once
