@@ -1,9 +1,11 @@
 // The finishing of records cut short, over any file: afterwards the file is as it was, or a
 // finished record that reads back whose frames are, byte for byte, the whole frames the file
-// began with (and its header the file's, but its frame count and end second), or gone when it
-// held no more than a header and part of a descriptor of a user or schedule record, or nothing
-// under a user or schedule record's name. The first input byte picks the file's name; the rest
-// are its bytes.
+// began with (and its header the file's, but its frame count and end second; a header a stop
+// had finished stays byte for byte, over all the frames it counts), or gone when it held no more
+// than a header and part of a descriptor of a user or schedule record, or nothing under a user
+// or schedule record's name. A file changes only when the record format's classifier calls it a
+// record cut short (or it is empty), and a file that reads back as a record never changes. The
+// first input byte picks the file's name; the rest are its bytes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,12 @@ void CheckFinished(const Bytes& before, const Bytes& after, bool userOrScheduleN
                      after.begin() + static_cast<std::ptrdiff_t>(indexAt),
                      before.begin() + kVs4HeaderBytes));
   Vs4FileHeader expected = Vs4FileHeader::Parse(std::span(before).first<kVs4HeaderBytes>());
+  if (IsFinishedHeader(expected)) {
+    // A stop's header, kept: the index and trailer written after the frames it counts.
+    Require(file->header == expected && file->frames.size() == expected.dwFrameCount);
+    Require(std::equal(after.begin(), after.begin() + kVs4HeaderBytes, before.begin()));
+    return;
+  }
   expected.dwFrameCount = file->header.dwFrameCount;
   expected.dwEndSecond = file->header.dwEndSecond;
   Require(file->header == expected);
@@ -108,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Bytes after = ReadBytes(path);
   if (after != before) {
+    Require(before.empty() || ClassifyCutRecord(before).IsCut());
+    Require(!ReadVs4(before).has_value());
     CheckFinished(before, after, userOrScheduleName);
   }
   std::filesystem::remove(path);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,31 +67,27 @@ std::string ServerAddress() {
   return g_lpApp->m_SettingINI.m_strServerAddress;
 }
 
-// The time of a record's first frame, as its finished file's header holds it.
-SystemTime FirstFrameTime(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<std::uint8_t, kVs4HeaderBytes> bytes{};
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) {
-    return {};
-  }
-  return Vs4FileHeader::Parse(bytes).FirstFrameTime;
-}
-
-// A finished alarm record goes into the alarm database, and the headers may start the next one.
-// A record of no frame is entered too: the alarm happened, and its 80-byte file says when.
-void AlarmRecordFinished(std::uint32_t frames) {
+// An alarm record being finished goes into the alarm database before its header makes it look
+// finished. A record of no frame is entered too: the alarm happened, and its 80-byte file says
+// when.
+void EnterAlarmRecord(std::uint32_t frames, const SystemTime& firstFrame) {
   if (!g_lpApp) {
     return;
   }
-  CAppData& app = *g_lpApp;
-  const std::string path = app.m_AlarmRecord.LastFileName();
-  g_AlarmDatabase.SetRecordFileName(path);
-  g_AlarmDatabase.SetRecordStartTime(FirstFrameTime(path));
+  g_AlarmDatabase.SetRecordFileName(g_lpApp->m_AlarmRecord.LastFileName());
+  g_AlarmDatabase.SetRecordStartTime(firstFrame);
   if (!g_AlarmDatabase.AppendRecord(frames, ServerAddress())) {
     DebugPrint("Alarm_Record_Thread: the record was not entered in the alarm database\n");
   }
-  app.m_VideoFrameHeader.m_bAlarmRecordStarted = 0;
-  app.m_AudioFrameHeader.m_bAlarmRecordStarted = 0;
+}
+
+// A finished alarm record: the headers may start the next one.
+void AlarmRecordFinished(std::uint32_t /*frames*/) {
+  if (!g_lpApp) {
+    return;
+  }
+  g_lpApp->m_VideoFrameHeader.m_bAlarmRecordStarted = 0;
+  g_lpApp->m_AudioFrameHeader.m_bAlarmRecordStarted = 0;
 }
 
 RecorderEnvironment MakeEnvironment(CAppData& app, platform::Event* endOfStreams) {
@@ -109,6 +104,7 @@ RecorderEnvironment MakeEnvironment(CAppData& app, platform::Event* endOfStreams
       sink->RefreshRecordButton();
     }
   };
+  env.enterAlarmRecord = EnterAlarmRecord;
   env.onAlarmRecordFinished = AlarmRecordFinished;
   return env;
 }

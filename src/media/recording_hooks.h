@@ -11,9 +11,10 @@
 //   recorderThreadsEnded waits for the threads it (or shut-down) had to give up; the ring stays
 //   while one runs.
 // - A user record still open when the program shuts down is finished, so its file is complete.
-// - A finished alarm record is entered in the alarm database with its file name, the time of
-//   its first frame (of its start, for a record of no frame), its frame count and the server
-//   address.
+// - An alarm record being finished is entered in the alarm database with its file name, the
+//   time of its first frame (of its start, for a record of no frame), its frame count and the
+//   server address, once its index is on the disk and before the header that makes its file
+//   look finished.
 #pragma once
 
 #include <memory>

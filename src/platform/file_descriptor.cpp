@@ -1,5 +1,6 @@
 #include "platform/file_descriptor.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,14 @@ bool FileDescriptor::Close() {
   const int fd = m_fd;
   m_fd = -1;
   return fd < 0 || ::close(fd) == 0;
+}
+
+int Flock(int fd, int operation) {
+  int result = -1;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
 }
 
 bool ReadAllAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -1,5 +1,5 @@
 // A file descriptor closed on every path out, and positioned reads and writes on one that go on
-// after interrupted and short transfers.
+// after interrupted and short transfers; an advisory lock taken the same way.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,9 @@ class FileDescriptor {
  private:
   int m_fd;
 };
+
+// flock(2) on fd, tried again while a signal interrupts it: 0, or -1 with errno set.
+int Flock(int fd, int operation);
 
 // True when every byte was read (written) at offset.
 bool ReadAllAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out);

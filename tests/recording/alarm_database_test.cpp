@@ -42,6 +42,20 @@ class AlarmDatabaseTest : public ::testing::Test {
     db.SetRecordFileName(name);
     ASSERT_TRUE(db.AppendRecord(frames, "192.168.1.20"));
   }
+  // A database file of entries of these names, written as it stands (equal names included).
+  static std::vector<std::uint8_t> FileOfEntries(const std::vector<std::string>& names) {
+    std::vector<std::uint8_t> file{0x87, 0x99, static_cast<std::uint8_t>(names.size()), 0};
+    for (const std::string& name : names) {
+      AlarmDataRecord record;
+      record.StartTime = {2026, 12, 0, 9, 23, 1, 2, 0};
+      record.SetFileName(name);
+      record.dwFrames = 1;
+      record.SetServer("192.168.1.20");
+      const auto bytes = record.Bytes();
+      file.insert(file.end(), bytes.begin(), bytes.end());
+    }
+    return file;
+  }
   // The file names of the entries, read from the file without its lock.
   std::vector<std::string> EntryNames() {
     std::vector<std::string> names;
@@ -228,7 +242,43 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
   WriteFile(almost);
   EXPECT_EQ(db.AppendRecords(batch), 1u);
   EXPECT_EQ(FileBytes().size(), almost.size() + 316);
-  EXPECT_EQ(db.AppendRecords(batch), 0u);
+  // The first is held already, the others do not fit.
+  EXPECT_EQ(db.AppendRecords(batch), 1u);
+  EXPECT_EQ(FileBytes().size(), almost.size() + 316);
+}
+
+// A record file the list names already is not entered again, alone or in a batch (also twice in
+// one batch): the file is left as it is, and what is held counts as entered. An entry the
+// alarm-log page deleted is not brought back by anything but a new append of its file.
+TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
+  Append("/rec/a.vs4", 10);
+  Append("/rec/b.vs4", 20);
+  const auto before = FileBytes();
+  db.m_dwAppendedCount = 0;
+  db.SetRecordFileName("/rec/a.vs4");
+  EXPECT_TRUE(db.AppendRecord(11, "other"));
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
+
+  std::vector<AlarmDataRecord> batch(4);
+  const char* names[] = {"/rec/b.vs4", "/rec/c.vs4", "/rec/c.vs4", "/rec/d.vs4"};
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i].SetFileName(names[i]);
+    batch[i].dwFrames = static_cast<std::uint32_t>(100 + i);
+  }
+  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
+  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
+  const auto list = db.LoadList();
+  ASSERT_TRUE(list.has_value());
+  std::vector<std::pair<std::string, std::uint32_t>> entries;
+  for (const AlarmDataRecord& record : *list) {
+    entries.emplace_back(record.FileName(), record.dwFrames);
+  }
+  const std::vector<std::pair<std::string, std::uint32_t>> expected = {
+      {"/rec/a.vs4", 10}, {"/rec/b.vs4", 20}, {"/rec/c.vs4", 101}, {"/rec/d.vs4", 103}};
+  EXPECT_EQ(entries, expected);
 }
 
 // Two copies of the program run from one program folder append at the same time: every record
@@ -285,15 +335,14 @@ TEST_F(AlarmDatabaseTest, TheWriteBackKeepsWhatAnyCopyAddedWhileThePageWasOpen) 
       {"other, then own", {"a", "b", "c"}, {1}, {}, {"x"}, {"d"}, {"a", "c", "x", "d"}},
       {"own, then other", {"a", "b", "c"}, {1}, {"d"}, {"x", "y"}, {}, {"a", "c", "d", "x", "y"}},
       {"cleared, other copy's", {"a", "b"}, {1, 0}, {}, {"x"}, {}, {"x"}},
-      // Equal entries count one by one: one of two deleted, a third equal one added.
-      {"equal entries", {"a", "a", "b"}, {0}, {}, {"a"}, {}, {"a", "b", "a"}},
+      // Equal entries (a file an older build wrote: an append no longer enters a name twice)
+      // count one by one: one of two deleted stays deleted.
+      {"equal entries", {"a", "a", "b"}, {0}, {}, {"x"}, {}, {"a", "b", "x"}},
       {"nothing added", {"a", "b"}, {0}, {}, {}, {}, {"b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir / "AlarmData.dat");
-    for (const std::string& name : c.file)
-      Append(name, 1);
+    WriteFile(FileOfEntries(c.file));
     const auto loaded = db.LoadListForPage();
     ASSERT_TRUE(loaded.has_value());
     db.m_List = *loaded;

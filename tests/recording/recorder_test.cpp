@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
+#include "media/alarm_db/alarm_database.h"
 #include "media/record/record_sink.h"
 #include "media/record/recorder.h"
+#include "media/record/unfinished_records.h"
 #include "media/record_buffer.h"
 #include "platform/message_box.h"
 #include "platform/testing/manual_clock.h"
@@ -83,11 +86,17 @@ class RecorderTest : public ::testing::Test {
     }
     // Until every recorder has given the ring back, so the test changes conditions between
     // frames, not in the middle of one.
+    ASSERT_TRUE(fakes::WaitUntil([&] { return FreeSemsBack(); }));
+  }
+
+  // Every recorder has given the ring back.
+  static bool FreeSemsBack() {
     for (const auto& reader : GetRecordBufferReaders()) {
-      if (reader) {
-        ASSERT_TRUE(fakes::WaitUntil([&] { return reader->FreeSem().Count() == 1; }));
+      if (reader && reader->FreeSem().Count() != 1) {
+        return false;
       }
     }
+    return true;
   }
 
   // A user recorder with its thread, recording into a record opened in the test's folder.
@@ -268,6 +277,124 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   EXPECT_EQ(b->header.byRecordKind, 1);
   EXPECT_EQ(alarmFrames.load(), 47u);
   EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// An alarm record's entry goes in once the file's index is on the disk and before the header
+// that makes the file look finished. The file as a kill leaves it there, with the entry made or
+// not yet, is finished at the next start and entered once; after the header it is finished.
+TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
+  const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+  ASSERT_GE(clip.size(), 20u);
+  const auto storeClip = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      RecordFrame frame;
+      frame.bytes = clip[i].frame;
+      frame.pts = clip[i].pts;
+      frame.kind = clip[i].key ? kKindMpeg4I : kKindMpeg4P;
+      RecordContext context;
+      context.frameWidth = 176;
+      context.frameHeight = 144;
+      context.now = {2026, 12, 0, 9, 23, 0, static_cast<std::uint16_t>(i / 30), 0};
+      ASSERT_EQ(PutFrameToRecordBuffer(ring, frame, context, nullptr), 1);
+      ASSERT_TRUE(fakes::WaitUntil([&] { return FreeSemsBack(); }));
+    }
+  };
+  std::vector<std::uint8_t> atEntry;
+  std::uint32_t enteredFrames = 0;
+  SystemTime enteredTime{};
+  std::atomic<CAlarmRecord*> self{nullptr};
+  env.enterAlarmRecord = [&](std::uint32_t frames, const SystemTime& firstFrame) {
+    atEntry = ReadFile(self.load()->LastFileName());
+    enteredFrames = frames;
+    enteredTime = firstFrame;
+  };
+  auto alarm = std::make_shared<CAlarmRecord>(env);
+  self = alarm.get();
+  SetRecordBufferReaders({alarm, nullptr, nullptr});
+  ASSERT_TRUE(alarm->CreateThread(4));
+  storeClip(0, 10);
+  std::string path = dir.string();
+  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  storeClip(10, 20);
+  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(alarm->ExitThread(10000));
+  const std::string name = alarm->LastFileName();
+  const auto finished = ReadVs4(ReadFile(name));
+  ASSERT_TRUE(finished.has_value());
+  ASSERT_EQ(finished->frames.size(), 20u);
+  EXPECT_EQ(enteredFrames, 20u);
+  EXPECT_EQ(enteredTime, finished->header.FirstFrameTime);
+  EXPECT_EQ(alarmFrames.load(), 20u);
+
+  // At the entry: a record cut short in its finish, with its whole frames and index.
+  ASSERT_FALSE(atEntry.empty());
+  EXPECT_FALSE(ReadVs4(atEntry).has_value());
+  const Vs4CutRecord cut = ClassifyCutRecord(atEntry);
+  ASSERT_TRUE(cut.IsCut()) << Vs4CutText(cut);
+  EXPECT_EQ(cut.cut, Vs4Cut::kInFinish);
+  EXPECT_EQ(cut.whole.index.size(), 20u);
+
+  const auto program = dir / "program";
+  for (const bool entryMade : {false, true}) {
+    SCOPED_TRACE(entryMade ? "killed after the entry" : "killed before the entry");
+    std::filesystem::remove_all(program);
+    std::filesystem::create_directories(program);
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(atEntry.data()),
+               static_cast<std::streamsize>(atEntry.size()));
+    g_AlarmDatabase.SetProgramDir(program.string());
+    if (entryMade) {
+      g_AlarmDatabase.SetRecordFileName(name);
+      ASSERT_TRUE(g_AlarmDatabase.AppendRecord(enteredFrames, "10.1.2.3"));
+    }
+    FinishUnfinishedRecords(dir.string(), program.string(), {"10.1.2.3", 3});
+    const auto file = ReadVs4(ReadFile(name));
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->frames.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+      EXPECT_EQ(file->frames[i].bytes, finished->frames[i].bytes) << i;
+    }
+    g_AlarmDatabase.SetProgramDir(program.string());
+    const auto list = g_AlarmDatabase.LoadList();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].FileName(), name);
+    EXPECT_EQ((*list)[0].dwFrames, 20u);
+  }
+}
+
+// A record whose end comes right after it opened, before the compose thread handed it a frame
+// (an alarm over at once, the program ending, the streams ending), still holds the pre-record it
+// was opened for: the ring's frames from its first key frame on.
+TEST_F(RecorderTest, ARecordEndedRightAfterItOpenedHoldsItsPreRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(CRecorder&)> end;
+  };
+  const Case cases[] = {
+      {"StopRecord", [](CRecorder& r) { EXPECT_TRUE(r.StopRecord()); }},
+      {"the alarm's end", [](CRecorder& r) { r.RequestStop(); }},
+      {"EndRecords", [](CRecorder& r) { EXPECT_TRUE(r.EndRecords()); }},
+      {"the end of the streams", [this](CRecorder&) { endOfStreams.Set(); }},
+  };
+  Store(0, 20);  // key frames at 3 and 13
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    endOfStreams.Reset();
+    alarmFrames = 999;
+    auto alarm = std::make_shared<CAlarmRecord>(env);
+    SetRecordBufferReaders({alarm, nullptr, nullptr});
+    ASSERT_TRUE(alarm->CreateThread(4));
+    std::string path = dir.string();
+    ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
+    c.end(*alarm);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+    ExpectFrames(alarm->LastFileName(), 3, 19);
+    EXPECT_EQ(alarmFrames.load(), 17u);
+    EXPECT_TRUE(alarm->ExitThread(10000));
+    EXPECT_EQ(alarm->FreeSem().Count(), 1u);
+  }
 }
 
 // An alarm over before its first frame reached the record: the alarm happened, and the record

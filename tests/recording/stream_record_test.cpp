@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "app/app_data.h"
+#include "app/engine_threads.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/stream_app_block.h"
 #include "fakes/stream_packets.h"
+#include "fakes/wait_until.h"
 #include "media/compose.h"
 #include "media/record/recorder.h"
 #include "media/show_pacing.h"
@@ -89,13 +91,19 @@ class StreamRecordTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  void Start() {
+  // The receiver, compose and show threads. With composeAfter, the compose thread starts only
+  // once the receiver has completed that many frames (a compose thread behind from the start).
+  void Start(std::uint32_t composeAfter = 0) {
     ReceiverSetup receiver = ReceiverSetupFromApp(StreamKind::kVideo, false);
     ComposeSetup compose = ComposeSetupFromApp(true);
     PacingSetup show = PacingSetupFromApp();
     show.imageReady = [] { g_lpApp->FinishShowImageJobEvent->Set(); };
     m_receiver.Start("receiver",
                      [receiver](platform::StopToken s) { return RunStreamReceiver(receiver, s); });
+    if (composeAfter > 0) {
+      const SemaphoreHandle received = app::LoadHandle(g_lpApp->ImageSocketBufferRelSemaphore);
+      ASSERT_TRUE(fakes::WaitUntil([&] { return received->Count() >= composeAfter; }));
+    }
     m_compose.Start("compose", [compose](platform::StopToken s) { return RunCompose(compose, s); });
     m_show.Start("show", [show](platform::StopToken s) { return RunShowImageData(show, s); });
     m_ticker = std::thread([this] {
@@ -107,8 +115,8 @@ class StreamRecordTest : public ::testing::Test {
   }
 
   // RECORD pressed before the clip is streamed (every 20 ms) and pressed again once every frame
-  // was shown: the record file as read back.
-  void RecordTheClipByHand(std::optional<Vs4File>& file) {
+  // was shown: the record file as read back. composeAfter as for Start.
+  void RecordTheClipByHand(std::optional<Vs4File>& file, std::uint32_t composeAfter = 0) {
     m_user = std::make_shared<CUserRecord>(StreamEnvironment());
     SetRecordBufferReaders({nullptr, m_user, nullptr});
     ASSERT_TRUE(m_user->CreateThread(4));
@@ -120,7 +128,7 @@ class StreamRecordTest : public ::testing::Test {
     ASSERT_TRUE(m_user->IsRecording());
     m_server.SetVideoClip(m_clip);
     m_server.SetFrameInterval(milliseconds(20));
-    Start();
+    Start(composeAfter);
     for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < m_clip.size(); ++i) {
       platform::Event().Wait(5);
     }
@@ -223,12 +231,15 @@ TEST_F(StreamRecordTest, ADevicesClockSetForwardDoesNotPauseTheRecord) {
 // makes after them (2.2 s of frames), then sends the five in a burst right before the next frame,
 // in time. That frame comes a few milliseconds after the one before, and its stamp 2.22 s later:
 // the record keeps the gap's length, as a player must wait it. The clip is stamped 20 ms apart,
-// as it is sent.
+// as it is sent. The compose thread is behind from the start: it begins once frame 16 has come
+// in, and files every frame up to it in one burst. The record goes by when the receiver
+// completed each frame, not by when it was filed (filed in one burst, the gap would look like
+// the device's clock set forward).
 TEST_F(StreamRecordTest, AGapAfterAStallKeepsItsLength) {
   m_clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"), 1800);
   m_server.SetGaps({{10, 5, 110}});
   std::optional<Vs4File> file;
-  RecordTheClipByHand(file);
+  RecordTheClipByHand(file, 17);
   ASSERT_TRUE(file.has_value());
   ASSERT_EQ(file->frames.size(), m_clip.size());
   for (std::size_t i = 1; i < file->frames.size(); ++i) {

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +101,9 @@ const SystemTime kFirstFrameTime{2026, 5, 0, 14, 10, 20, 30, 0};
 
 // Open and lock calls of the system, with a hook that may refuse or stand in for either.
 struct CallsHook {
-  std::function<int(const std::string& path, int flags)> open;  // -2: the system's
-  std::function<int(int fd)> flock;                             // -2: the system's
+  std::function<int(const std::string& path, int flags)> open;   // -2: the system's
+  std::function<int(int fd)> flock;                              // -2: the system's
+  std::function<std::unique_ptr<IRecordSink>(int fd)> sinkOver;  // null: the system's
   std::vector<int> openFlags;
   std::vector<int> lockedFds;
   std::vector<int> openedFds;
@@ -120,7 +123,8 @@ struct CallsHook {
               lockedFds.push_back(fd);
               const int result = flock ? flock(fd) : -2;
               return result == -2 ? system.flock(fd, operation) : result;
-            }};
+            },
+            [this](int fd) { return sinkOver ? sinkOver(fd) : RecordSinkOver(fd); }};
   }
 };
 
@@ -128,6 +132,37 @@ int Fail(int error) {
   errno = error;
   return -1;
 }
+
+// Ends the process, as a kill does, before the write, truncate or sync that `left` counts down
+// to; every one before it is done.
+constexpr int kKilledStatus = 77;
+class KillingSink final : public IRecordSink {
+ public:
+  KillingSink(std::unique_ptr<IRecordSink> inner, int& left)
+      : m_inner(std::move(inner)), m_left(left) {}
+  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    Step();
+    return m_inner->WriteAt(offset, bytes);
+  }
+  bool Truncate(std::uint64_t size) override {
+    Step();
+    return m_inner->Truncate(size);
+  }
+  bool Sync() override {
+    Step();
+    return m_inner->Sync();
+  }
+  bool Close() override { return m_inner->Close(); }
+
+ private:
+  void Step() {
+    if (m_left-- == 0) {
+      ::_exit(kKilledStatus);
+    }
+  }
+  std::unique_ptr<IRecordSink> m_inner;
+  int& m_left;
+};
 
 // A record as the recorder leaves it while recording: the header (frame count 0, end second =
 // start second), then each frame with its descriptor, filed one second after the one before.
@@ -416,6 +451,147 @@ TEST_F(UnfinishedRecordsTest, OnlyTheTailsACutLeavesAreFinished) {
   }
 }
 
+// A stop whose header reached the disk but not all of its index and trailer (a power cut right
+// after it, the disk keeping the writes out of order): the index and trailer are written again
+// after the whole frames the header counts, the header kept as the stop wrote it, so the file is
+// the record the stop meant, byte for byte. Other tails after a finished header, and a header
+// counting other than its whole frames, are left as they are; so is a finished record. The
+// alarm one is not entered again: its entry went in before its header.
+TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeader) {
+  const auto source = m_folder / "source.vs4";
+  Record(source, RecordKind::kUser, 10)
+      ->Finish(RecordingHeader(RecordKind::kUser), kStartSecond + 9);
+  const Bytes finished = ReadBytes(source);
+  std::filesystem::remove(source);
+  const std::uint64_t framesEnd = m_offsets[10];
+  const std::size_t tail = finished.size() - framesEnd;
+  ASSERT_EQ(tail, 10u * 8u + 4u);
+  const auto first = [&finished](std::uint64_t n) {
+    return Bytes(finished.begin(), finished.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  const auto zeroed = [&finished](std::uint64_t from, std::uint64_t count) {
+    Bytes bytes = finished;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), count, 0);
+    return bytes;
+  };
+  const auto withByte = [&finished](std::uint64_t at, std::uint8_t value) {
+    Bytes bytes = finished;
+    bytes[at] = value;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool finishes;
+  };
+  const Case cases[] = {
+      {"no index, no trailer", first(framesEnd), true},
+      {"index and trailer zeros", zeroed(framesEnd, tail), true},
+      {"the trailer zeros", zeroed(finished.size() - 4, 4), true},
+      {"the index's end and the trailer zeros", zeroed(framesEnd + 30, tail - 30), true},
+      {"the first 13 bytes of the index", first(framesEnd + 13), true},
+      {"the index, no trailer", first(finished.size() - 4), true},
+      {"the index and part of the trailer", first(finished.size() - 3), true},
+      {"a finished record", finished, false},
+      {"more zeros than index and trailer", Concat(zeroed(framesEnd, tail), Bytes(1, 0)), false},
+      {"zeros in the middle of the index", zeroed(framesEnd + 8, 8), false},
+      {"garbage after the frames", Concat(first(framesEnd), Bytes(20, 0xA5)), false},
+      {"a header counting 9 of 10 frames", withByte(0, 9), false},
+      {"a header counting 11 of 10 frames",
+       [&] {
+         Bytes bytes = first(framesEnd);
+         bytes[0] = 11;
+         return bytes;
+       }(),
+       false},
+      {"a header's end second before its start", withByte(8, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = m_folder / "stopped.vs4";
+    WriteBytes(path, c.bytes);
+    const FileState before = StateOf(path);
+    const UnfinishedRecord record = FinishUnfinishedRecord(path.string());
+    if (!c.finishes) {
+      EXPECT_EQ(record.result, UnfinishedResult::kNotUnfinished);
+      ExpectUntouched(before, path, c.name);
+      continue;
+    }
+    EXPECT_EQ(record.result, UnfinishedResult::kFinished);
+    EXPECT_EQ(record.header.dwFrameCount, 10u);
+    EXPECT_EQ(ReadBytes(path), finished);
+  }
+
+  // At start-up, an alarm one: finished, named in the trace, and not entered again.
+  const auto records = m_folder / "records";
+  const auto program = m_folder / "program";
+  std::filesystem::create_directories(records);
+  std::filesystem::create_directories(program);
+  const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  Bytes alarmBytes = first(framesEnd);
+  alarmBytes[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
+  WriteBytes(alarm, alarmBytes);
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
+  FinishUnfinishedRecords(records.string(), program.string(), {});
+  app::SetTraceObserver(nullptr);
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0], "FinishUnfinishedRecords : " + alarm.string() +
+                          " finished (10 frames, finished, but the index and trailer after its "
+                          "frames did not all reach the disk, 0 bytes after them cut away) \n");
+  const auto file = ReadVs4(ReadBytes(alarm));
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->frames.size(), 10u);
+  g_AlarmDatabase.SetProgramDir(program.string());
+  const auto list = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(list->empty());
+}
+
+// A record cut short that has another name as well (a hard link somebody made: a cut write of
+// the program never has one) is left alone under both names, with its trace line, as a
+// symbolic link is.
+TEST_F(UnfinishedRecordsTest, ARecordWithAnotherNameIsLeftAlone) {
+  const auto records = m_folder / "records";
+  std::filesystem::create_directories(records);
+  const auto cut = records / "USER_MP4_260514T102030_ab12.vs4";
+  const auto empty = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  WriteBytes(cut, Unfinished(RecordKind::kUser, 3));
+  WriteBytes(empty, {});
+  const auto kept = m_folder / "kept.vs4";
+  const auto keptEmpty = m_folder / "kept-empty.vs4";
+  std::filesystem::create_hard_link(cut, kept);
+  std::filesystem::create_hard_link(empty, keptEmpty);
+  const FileState cutBefore = StateOf(cut);
+  const FileState emptyBefore = StateOf(empty);
+  std::vector<std::string> trace;
+  app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
+  const auto found = FinishUnfinishedRecords(records.string(), (m_folder / "program").string(), {});
+  app::SetTraceObserver(nullptr);
+  ASSERT_EQ(found.size(), 2u);
+  for (const UnfinishedRecord& record : found) {
+    EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone) << record.path;
+    EXPECT_NE(record.reason.find("but it has another name as well (2 links)"), std::string::npos)
+        << record.reason;
+  }
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_NE(trace[0].find(empty.string() + " left alone: a record cut before its first write, "
+                                           "but it has another name as well (2 links)"),
+            std::string::npos)
+      << trace[0];
+  EXPECT_NE(trace[1].find(cut.string() + " left alone: a record cut short with 3 whole frames"),
+            std::string::npos)
+      << trace[1];
+  ExpectUntouched(cutBefore, cut, "cut");
+  ExpectUntouched(emptyBefore, empty, "empty");
+  ExpectUntouched(cutBefore, kept, "its other name");
+  EXPECT_EQ(FinishRefusal(kept.string()), "has another name as well (2 links)");
+  // Once the other name is gone, it is finished.
+  std::filesystem::remove(kept);
+  EXPECT_EQ(FinishUnfinishedRecord(cut.string()).result, UnfinishedResult::kFinished);
+  EXPECT_EQ(FinishRefusal(cut.string()), "");
+}
+
 // A finish that was itself cut short (its index written, its header not yet) is done again
 // the same way at the next start.
 TEST_F(UnfinishedRecordsTest, AFinishCutShortIsDoneAgain) {
@@ -540,6 +716,8 @@ TEST_F(UnfinishedRecordsTest, AFileItMayNotWriteIsLeftAlone) {
     const UnfinishedRecord record = FinishUnfinishedRecord(path.string(), {}, hook.Calls());
     EXPECT_EQ(record.result, UnfinishedResult::kLeftAlone) << c.name;
     EXPECT_NE(record.reason.find("Permission denied"), std::string::npos) << record.reason;
+    // What vs4dump says of it.
+    EXPECT_EQ(FinishRefusal(path.string(), hook.Calls()), "may not be written (Permission denied)");
     ExpectUntouched(before, path, c.name);
   }
   EXPECT_TRUE(hook.lockedFds.empty());
@@ -754,6 +932,86 @@ TEST_F(UnfinishedRecordsTest, StartUpFinishesTheFolderAndEntersTheAlarmRecords) 
   EXPECT_EQ((*list)[2].dwFrames, 0u);
   EXPECT_EQ((*list)[2].StartTime, (SystemTime{2026, 5, 0, 14, 10, 20, 32, 0}));
   EXPECT_EQ((*list)[2].Server(), "camera.example");
+}
+
+// A start killed at any step of its finish, then a start that runs to its end: every alarm
+// record cut short is finished and has its entry, once, whatever was done before the kill. Among
+// them one whose entry the live recorder made before a kill cut its own finish short.
+TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinishedAndEnteredOnce) {
+  const auto records = m_folder / "records";
+  const auto program = m_folder / "program";
+  const auto inFrame = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const auto empty = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  const auto entered = records / "ALARM_MP4_260514T102032_ab12.vs4";
+  const auto user = records / "USER_MP4_260514T102033_ab12.vs4";
+  const auto inFinish = records / "ALARM_MP4_260514T102034_ab12.vs4";
+  const Bytes nine = Unfinished(RecordKind::kAlarm, 9);
+  const Bytes inFrameBytes(nine.begin(),
+                           nine.begin() + static_cast<std::ptrdiff_t>(m_offsets[8] + 60));
+  const Bytes five = Unfinished(RecordKind::kAlarm, 5);
+  Bytes inFinishBytes = Unfinished(RecordKind::kAlarm, 3);
+  {
+    // The live recorder's finish cut short: its index written, the header not yet.
+    Bytes tail;
+    Vs4IndexAndTrailerBytes(ScanWholeFrames(inFinishBytes).index, tail);
+    inFinishBytes.insert(inFinishBytes.end(), tail.begin(), tail.end() - 2);
+  }
+  const Bytes userBytes = Unfinished(RecordKind::kUser, 4);
+  const std::vector<std::pair<std::filesystem::path, std::uint32_t>> alarms = {
+      {inFrame, 8}, {empty, 0}, {entered, 5}, {inFinish, 3}};
+  const RecordSettings settings{"192.168.7.9", 3};
+
+  int steps = 0;
+  for (bool killed = true; killed; ++steps) {
+    SCOPED_TRACE("killed before write " + std::to_string(steps));
+    std::filesystem::remove_all(records);
+    std::filesystem::remove_all(program);
+    std::filesystem::create_directories(records);
+    std::filesystem::create_directories(program);
+    WriteBytes(inFrame, inFrameBytes);
+    WriteBytes(empty, {});
+    WriteBytes(entered, five);
+    WriteBytes(user, userBytes);
+    WriteBytes(inFinish, inFinishBytes);
+    g_AlarmDatabase.SetProgramDir(program.string());
+    g_AlarmDatabase.SetRecordFileName(entered.string());
+    ASSERT_TRUE(g_AlarmDatabase.AppendRecord(5, "192.168.7.9"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int left = steps;
+      CallsHook hook;
+      hook.sinkOver = [&left](int fd) {
+        return std::make_unique<KillingSink>(RecordSinkOver(fd), left);
+      };
+      FinishUnfinishedRecords(records.string(), program.string(), settings, hook.Calls());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    killed = WEXITSTATUS(status) == kKilledStatus;
+    ASSERT_TRUE(killed || WEXITSTATUS(status) == 0);
+
+    FinishUnfinishedRecords(records.string(), program.string(), settings);
+    g_AlarmDatabase.SetProgramDir(program.string());
+    const auto list = g_AlarmDatabase.LoadList();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->size(), alarms.size());
+    for (const auto& [path, frames] : alarms) {
+      const auto file = ReadVs4(ReadBytes(path));
+      ASSERT_TRUE(file.has_value()) << path;
+      EXPECT_EQ(file->frames.size(), frames) << path;
+      const auto named = std::count_if(list->begin(), list->end(), [&](const AlarmDataRecord& r) {
+        return r.FileName() == path.string() && r.dwFrames == frames;
+      });
+      EXPECT_EQ(named, 1) << path;
+    }
+    ExpectFinished(user, 4, "user");
+  }
+  // Each file's truncate, index, sync, header and sync, the empty one's header first.
+  EXPECT_GE(steps, 20);
 }
 
 // The alarm entry's server: the settings' text when it gives the header's address bytes, as the

@@ -279,6 +279,70 @@ TEST_F(TempDir, TheFrameLimitIsNeverPassed) {
   EXPECT_EQ(file->index.size(), kVs4MaxFrames);
 }
 
+// What a record's writer asks of its sink, in order.
+class LoggingSink final : public IRecordSink {
+ public:
+  LoggingSink(std::unique_ptr<IRecordSink> inner, std::vector<std::string>& log)
+      : m_inner(std::move(inner)), m_log(log) {}
+  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    m_log.push_back("write " + std::to_string(bytes.size()) + " at " + std::to_string(offset));
+    return m_inner->WriteAt(offset, bytes);
+  }
+  bool Truncate(std::uint64_t size) override {
+    m_log.push_back("truncate " + std::to_string(size));
+    return m_inner->Truncate(size);
+  }
+  bool Sync() override {
+    m_log.push_back("sync");
+    return m_inner->Sync();
+  }
+  bool Close() override {
+    m_log.push_back("close");
+    return m_inner->Close();
+  }
+
+ private:
+  std::unique_ptr<IRecordSink> m_inner;
+  std::vector<std::string>& m_log;
+};
+
+// A record's end reaches the disk in order: the index and trailer are synced before the header
+// that makes the file a finished record is written (a disk may keep writes in any order until a
+// sync), and what must come before the file looks finished (its alarm entry) comes in between.
+// One sync per record end, none per frame.
+TEST_F(TempDir, TheTailIsOnTheDiskBeforeTheHeaderWithOneSyncAtTheEnd) {
+  std::vector<std::string> log;
+  CVs4Writer writer;
+  writer.Start(std::make_unique<LoggingSink>(CreateRecordFile((dir / "t.vs4").string()), log));
+  ASSERT_EQ(writer.WriteHeader(SampleHeader()), Vs4Status::kOk);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(writer.WriteFrame(SampleDescriptor(i), FrameBytes(i, 100), 1), Vs4Status::kOk);
+  }
+  const std::uint64_t end = 76 + 3 * (48 + 100);
+  ASSERT_EQ(writer.Finish(SampleHeader(), 1010,
+                          [&log](std::uint32_t frames) {
+                            log.push_back("entry of " + std::to_string(frames) + " frames");
+                          }),
+            Vs4Status::kOk);
+  const std::vector<std::string> expected = {
+      "write 76 at 0",
+      "write 48 at 76",
+      "write 100 at 124",
+      "write 48 at 224",
+      "write 100 at 272",
+      "write 48 at 372",
+      "write 100 at 420",
+      "truncate " + std::to_string(end),
+      "write 28 at " + std::to_string(end),
+      "sync",
+      "entry of 3 frames",
+      "write 76 at 0",
+      "close",
+  };
+  EXPECT_EQ(log, expected);
+  ASSERT_TRUE(ReadVs4(ReadFile(dir / "t.vs4")).has_value());
+}
+
 // A full disk at any point of the record leaves a file that reads back, holding a prefix of the
 // frames that were sent, and the failure is reported.
 TEST_F(TempDir, FullDiskLeavesAValidFileOfTheFramesKept) {

@@ -4,7 +4,9 @@
 // whole frames; a file with a recorder's header and another tail as damaged), or is not a good
 // record, each fault named on its own line; 0 for a good record and for the empty record of 80
 // bytes, told with its note; 2 for a command line it does not take. --help says what each check
-// means. A file larger than any record is not read whole: its header and tail tell it.
+// means. A file larger than any record is not read whole: its header and tail tell it. Of a
+// record cut short it says whether the program's start-up finish would write it (looked at as
+// the finish looks, without its lock).
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "media/record/unfinished_records.h"
 #include "platform/file_descriptor.h"
 #include "vs4dump_report.h"
 
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vs4dump: cannot read %s\n", file);
       return 1;
     }
-    report = vs4dump::DumpVs4(file, bytes, frames);
+    report = vs4dump::DumpVs4(file, bytes, frames, FinishRefusal(file));
   }
   std::fputs(report.out.c_str(), stdout);
   std::fputs(report.err.c_str(), stderr);

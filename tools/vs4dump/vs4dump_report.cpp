@@ -48,12 +48,11 @@ void AppendFrame(std::string& to, const Vs4FrameDescriptor& d, std::uint64_t off
   to += '\n';
 }
 
-// A file whose header a recorder writes while recording and which does not read back: a record
-// cut short, its whole frames listed and counted, when its tail is what a cut write leaves;
-// else damaged.
-Report DumpUnfinished(const std::string& name, std::span<const std::uint8_t> bytes, bool frames) {
+// A file whose header a recorder writes and which does not read back: a record cut short, its
+// whole frames listed and counted, when its tail is what a cut write leaves; else damaged.
+Report DumpUnfinished(const std::string& name, std::span<const std::uint8_t> bytes, bool frames,
+                      const Vs4CutRecord& cut, const std::string& finishRefusal) {
   Report report;
-  const Vs4CutRecord cut = ClassifyCutRecord(bytes);
   report.status = 1;
   if (!cut.IsCut()) {
     Append(report.err, "vs4dump: %s: damaged: %s\n", name.c_str(), Vs4CutText(cut).c_str());
@@ -68,24 +67,34 @@ Report DumpUnfinished(const std::string& name, std::span<const std::uint8_t> byt
       AppendFrame(report.out, d, offset, cut.whole.index[i].dwKind);
     }
   }
+  const std::string what = cut.cut == Vs4Cut::kTailLost
+                               ? "a record whose stop's index and trailer did not all reach the "
+                                 "disk"
+                               : "a record cut short";
+  const std::string then = finishRefusal.empty()
+                               ? "the program finishes it at its next start"
+                               : "the program will not finish it: " + finishRefusal;
   Append(report.err,
-         "vs4dump: %s: unfinished: a record cut short, with %zu whole frames and %llu bytes "
-         "after them; the program finishes it at its next start\n",
-         name.c_str(), cut.whole.index.size(), static_cast<unsigned long long>(cut.tailBytes));
+         "vs4dump: %s: unfinished: %s, with %zu whole frames and %llu bytes after them; %s\n",
+         name.c_str(), what.c_str(), cut.whole.index.size(),
+         static_cast<unsigned long long>(cut.tailBytes), then.c_str());
   return report;
 }
 
 }  // namespace
 
-Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames) {
+Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames,
+               const std::string& finishRefusal) {
   Report report;
   Vs4ReadError error{};
   const auto file = ReadVs4(bytes, &error);
   if (!file) {
     if (bytes.size() >= kVs4HeaderBytes) {
       const Vs4FileHeader header = Vs4FileHeader::Parse(bytes.first<kVs4HeaderBytes>());
-      if (IsRecordingHeader(header)) {
-        return DumpUnfinished(name, bytes, frames);
+      const Vs4CutRecord cut = ClassifyCutRecord(bytes);
+      // A finished header over a tail that no cut leaves is told by its layout.
+      if (IsRecordingHeader(header) || cut.IsCut()) {
+        return DumpUnfinished(name, bytes, frames, cut, finishRefusal);
       }
     }
     Append(report.err, "vs4dump: %s: %s\n", name.c_str(), Vs4ReadErrorName(error));
@@ -146,10 +155,15 @@ const char* HelpText() {
          "              says frame count 0 and it has no index; after its last whole frame it\n"
          "              holds nothing, part of the next frame's descriptor, the descriptor and\n"
          "              part of that frame, or part of the index of a finish cut short, and at\n"
-         "              most 106,496 zero bytes a power cut left unwritten. Told with its whole\n"
-         "              frames, which the program keeps when it finishes the file at its next\n"
-         "              start. A file of that header and any other tail is \"damaged\": the\n"
-         "              program leaves it as it is\n"
+         "              most 106,496 zero bytes a power cut left unwritten. Or a record whose\n"
+         "              header a stop finished, counting exactly its whole frames, after which\n"
+         "              the index and trailer are missing, zeros or cut short (a power cut right\n"
+         "              after the stop). Told with its whole frames, which the program keeps\n"
+         "              when it finishes the file at its next start, or why it will not finish\n"
+         "              it (a file it may not write, a symbolic link, a file with another name\n"
+         "              as well), as far as the user running vs4dump may tell. A file of a\n"
+         "              recording header and any other tail is \"damaged\": the program leaves\n"
+         "              it as it is\n"
          "  no frames   an empty record of 80 bytes (an alarm that ended before its first\n"
          "              frame keeps one, for the alarm list): a note, status 0\n"
          "  seconds     the header's start and end seconds, whose distance a player shows as\n"

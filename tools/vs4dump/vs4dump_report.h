@@ -4,7 +4,9 @@
 // the stream's pace; the empty record of 80 bytes passes with its note. A file that does not
 // read back but whose header is a recorder's while recording is told apart as a record cut
 // short, with its whole frames counted, when what follows them is what a cut write leaves, and
-// as damaged otherwise.
+// as damaged otherwise; so is a file whose header a stop finished, when the index and trailer
+// after the whole frames it counts are missing, zeros or cut short. Of a record cut short it
+// says whether the program finishes it at its next start or leaves it as it is, and why.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,10 @@ struct Report {
   int status = 0;  // 0 a good or empty record; 1 a file that cannot be read or is not a good record
 };
 
-// The report on the bytes of the file called name.
-Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames);
+// The report on the bytes of the file called name. finishRefusal: why the program's start-up
+// finish leaves the file as it is whatever it holds (FinishRefusal), "" when it would finish it.
+Report DumpVs4(const std::string& name, std::span<const std::uint8_t> bytes, bool frames,
+               const std::string& finishRefusal = {});
 
 // The largest file a record can be: as many frames as its index holds, each the longest. A
 // larger file (a sparse one of gigabytes) is not read whole.

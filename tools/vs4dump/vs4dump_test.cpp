@@ -189,7 +189,12 @@ TEST(Vs4DumpTest, PassesAGoodRecordAndNamesEveryFaultOfABadOne) {
        1,
        {"vs4dump: f.vs4: intervals: they add up to 9900 ms for 10010 ms of time stamps: the "
         "record plays fast"}},
-      {"cut short after it was finished", cut, 1, {"vs4dump: f.vs4: frame count mismatch"}},
+      {"its trailer cut short after it was finished",
+       cut,
+       1,
+       {"vs4dump: f.vs4: unfinished: a record whose stop's index and trailer did not all reach "
+        "the disk, with 3 whole frames and 27 bytes after them; the program finishes it at its "
+        "next start"}},
       {"not a record", Bytes(10, 0), 1, {"vs4dump: f.vs4: too short"}},
       {"garbage", Bytes(3000, 0xA5), 1, {"vs4dump: f.vs4: too many frames"}},
   };
@@ -229,10 +234,10 @@ TEST(Vs4DumpTest, TellsARecordCutShortWithItsWholeFrames) {
         << c.size;
     EXPECT_EQ(Lines(report.out), 2u + c.whole) << c.size;
   }
-  // The same frames finished, cut: damaged, not unfinished.
-  const Bytes damaged(finished.begin(), finished.end() - 3);
-  EXPECT_EQ(vs4dump::DumpVs4("d.vs4", damaged, false).err,
-            "vs4dump: d.vs4: frame count mismatch\n");
+  // The same frames finished, a byte of the index changed: damaged, not unfinished.
+  Bytes damaged = finished;
+  damaged[damaged.size() - 10] ^= 0x55;
+  EXPECT_EQ(vs4dump::DumpVs4("d.vs4", damaged, false).err, "vs4dump: d.vs4: index mismatch\n");
   // Garbage behind a recording header: damaged, not a cut; and a header of no recorder over
   // frames.
   Bytes noFrames = live;
@@ -245,6 +250,82 @@ TEST(Vs4DumpTest, TellsARecordCutShortWithItsWholeFrames) {
   otherKind[17] = 7;
   EXPECT_EQ(vs4dump::DumpVs4("k.vs4", otherKind, false).err,
             "vs4dump: k.vs4: frame count mismatch\n");
+}
+
+// A stop whose header reached the disk but not all of its index and trailer (a power cut right
+// after it): the record is told as unfinished, with the whole frames its header counts, which
+// the program finishes at its next start. Its header counting other than its whole frames, or
+// any other tail, is told by the layout.
+TEST(Vs4DumpTest, TellsAStopWhoseTailDidNotReachTheDisk) {
+  const Bytes finished = Record(Regular(5), 700, 703);
+  const Bytes live = Record(Regular(5), 700, 700, false);
+  const std::size_t tail = finished.size() - live.size();
+  ASSERT_EQ(tail, 5u * 8u + 4u);
+  const auto headerOver = [&](std::size_t framesEnd) {
+    Bytes bytes(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(framesEnd));
+    std::copy_n(finished.begin(), kVs4HeaderBytes, bytes.begin());
+    return bytes;
+  };
+  const auto withZeros = [](Bytes bytes, std::size_t from, std::size_t count) {
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), count, 0);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* says;  // after "vs4dump: f.vs4: "
+  };
+  const std::string lost =
+      "unfinished: a record whose stop's index and trailer did not all "
+      "reach the disk, with 5 whole frames and ";
+  const Case cases[] = {
+      {"no index, no trailer", headerOver(live.size()), "0 bytes after them"},
+      {"index and trailer zeros", withZeros(finished, live.size(), tail), "44 bytes after them"},
+      {"the trailer zeros", withZeros(finished, finished.size() - 4, 4), "44 bytes after them"},
+      {"half the index", Bytes(finished.begin(), finished.end() - 24), "20 bytes after them"},
+      {"the index, no trailer", Bytes(finished.begin(), finished.end() - 4), "40 bytes after them"},
+  };
+  for (const Case& c : cases) {
+    const vs4dump::Report report = vs4dump::DumpVs4("f.vs4", c.file, false);
+    EXPECT_EQ(report.status, 1) << c.name;
+    EXPECT_EQ(report.err,
+              "vs4dump: f.vs4: " + lost + c.says + "; the program finishes it at its next start\n")
+        << c.name;
+    EXPECT_EQ(Lines(report.out), 2u) << c.name;
+  }
+  Bytes countsFour = headerOver(live.size());
+  countsFour[0] = 4;
+  Bytes longZeros = finished;
+  std::fill(longZeros.end() - static_cast<std::ptrdiff_t>(tail), longZeros.end(), 0);
+  longZeros.push_back(0);
+  Bytes garbage = finished;
+  garbage[live.size() + 3] = 0x77;
+  garbage.resize(garbage.size() - 1);
+  const Case damaged[] = {
+      {"a header of 4 frames over 5", countsFour, "frame count mismatch"},
+      {"more zeros than index and trailer", longZeros, "frame count mismatch"},
+      {"an index entry that is none of its frames", garbage, "frame count mismatch"},
+  };
+  for (const Case& c : damaged) {
+    const vs4dump::Report report = vs4dump::DumpVs4("f.vs4", c.file, false);
+    EXPECT_EQ(report.status, 1) << c.name;
+    EXPECT_EQ(report.err, "vs4dump: f.vs4: " + std::string(c.says) + "\n") << c.name;
+  }
+}
+
+// A record cut short that the program may not write (another owner's, read-only), or that it
+// leaves under this name, is told with why the program will not finish it.
+TEST(Vs4DumpTest, SaysWhyTheProgramWillNotFinishARecordCutShort) {
+  const Bytes live = Record(Regular(3), 700, 700, false);
+  const vs4dump::Report report =
+      vs4dump::DumpVs4("r.vs4", live, false, "may not be written (Permission denied)");
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.err,
+            "vs4dump: r.vs4: unfinished: a record cut short, with 3 whole frames and 0 bytes after "
+            "them; the program will not finish it: may not be written (Permission denied)\n");
+  // A good record is good, whoever may write it.
+  EXPECT_EQ(vs4dump::DumpVs4("g.vs4", Record(Regular(3), 700, 700), false, "a symbolic link").err,
+            "");
 }
 
 TEST(Vs4DumpTest, PrintsTheHeaderAndWithFramesALinePerFrame) {

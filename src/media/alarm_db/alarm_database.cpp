@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "app/trace.h"
 #include "net/cgi_url.h"
@@ -94,15 +95,6 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-// flock(2), tried again when a signal interrupted it.
-int LockFile(int fd, int operation) {
-  int result = -1;
-  do {
-    result = ::flock(fd, operation);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // The lock every copy of the program run from one program folder takes for one read or rewrite
 // of its database, held until destroyed. While another process holds it, it is tried again
 // every few milliseconds until waitMs have passed on the clock since the operation began (since:
@@ -120,7 +112,7 @@ class DatabaseLock {
       return;
     }
     for (;;) {
-      if (LockFile(m_file.Get(), LOCK_EX | LOCK_NB) == 0) {
+      if (platform::Flock(m_file.Get(), LOCK_EX | LOCK_NB) == 0) {
         m_held = true;
         return;
       }
@@ -166,7 +158,7 @@ void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) 
       ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {};
   if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      LockFile(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+      platform::Flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
     return;
   }
   // The name still names the file locked.
@@ -351,7 +343,7 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records, bo
   }
   // Locked while written: a copy running elsewhere (another machine on a share) that sees it
   // leaves it alone although no process of this id runs there.
-  (void)LockFile(fd, LOCK_EX | LOCK_NB);
+  (void)platform::Flock(fd, LOCK_EX | LOCK_NB);
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
@@ -402,25 +394,40 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
     }
     list.emplace();
   }
+  // A record file the list names already is not entered again: the alarm recorder and the
+  // start-up finish enter a record before its file looks finished, so a kill in between leaves
+  // an entry whose file the next start finishes and would enter a second time.
+  std::unordered_set<std::string> held;
+  for (const AlarmDataRecord& record : *list) {
+    held.insert(record.FileName());
+  }
+  std::vector<AlarmDataRecord> fresh;
+  for (const AlarmDataRecord& record : records) {
+    const std::string name = record.FileName();
+    if (name.empty() || held.insert(name).second) {
+      fresh.push_back(record);
+    }
+  }
+  const std::size_t alreadyHeld = records.size() - fresh.size();
   const std::size_t room =
       kAlarmDataMaxRecords - std::min<std::size_t>(list->size(), kAlarmDataMaxRecords);
-  const std::size_t count = std::min(room, records.size());
-  if (count < records.size()) {
+  const std::size_t count = std::min(room, fresh.size());
+  if (count < fresh.size()) {
     DebugPrint("CAlarmDatabase::AppendRecord: database full, %zu records not added\n",
-               records.size() - count);
+               fresh.size() - count);
   }
   if (count == 0) {
-    return 0;
+    return alreadyHeld;
   }
-  for (const AlarmDataRecord& record : records.first(count)) {
+  for (const AlarmDataRecord& record : std::span(fresh).first(count)) {
     list->push_back(record);
     list->back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
   }
   if (!WriteLocked(*list, folderLock.Held())) {
-    return 0;
+    return alreadyHeld;
   }
   m_dwAppendedCount += static_cast<std::uint32_t>(count);
-  return count;
+  return alreadyHeld + count;
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {

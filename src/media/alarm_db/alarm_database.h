@@ -3,8 +3,9 @@
 //
 // The alarm recorder appends one record per finished alarm record file; the alarm-log page
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
-// records any copy of the program added meanwhile. Both sides run under one lock, which is also
-// taken across the processes that share the program folder (two copies of the program run from
+// records any copy of the program added meanwhile. A record file is entered once: an append of
+// a file the list names already leaves the list as it is. Both sides run under one lock, which is
+// also taken across the processes that share the program folder (two copies of the program run from
 // one install): every read and rewrite holds the lock file "AlarmData.dat.lock" beside the
 // database. A lock another process keeps longer than a short wait (a copy stopped in its
 // rewrite, a lock a network share keeps for a client that is gone) is not waited for: the
@@ -139,13 +140,16 @@ class CAlarmDatabase {
   void SetRecordStartTime(const SystemTime& time);
   void SetRecordFileName(const std::string& path);
 
-  // Appends the buffered record with frames (at most 18,000) and the server text. False when
-  // the file is not a valid database, holds the maximum of 65,535 records, or the rewrite
-  // failed; the file is then unchanged.
+  // Appends the buffered record with frames (at most 18,000) and the server text. True when
+  // the list holds it: appended, or its file named by an entry already (not entered twice).
+  // False when the file is not a valid database, holds the maximum of 65,535 records, or the
+  // rewrite failed; the file is then unchanged.
   bool AppendRecord(std::uint32_t frames, const std::string& server);
-  // Appends the records in one rewrite of the file, each with its frames cut to 18,000. Returns
-  // how many were appended: all, as many as fit below the maximum of 65,535 records, or none
-  // when the file is not a valid database or the rewrite failed (the file then unchanged).
+  // Appends the records in one rewrite of the file, each with its frames cut to 18,000; a record
+  // whose file an entry names already (or one before it in the batch) is not entered again.
+  // Returns how many the list holds: those held already, and those appended (all, as many as
+  // fit below the maximum of 65,535 records, or none when the rewrite failed). None when the
+  // file is not a valid database. The file is unchanged when nothing was appended.
   std::size_t AppendRecords(std::span<const AlarmDataRecord> records);
 
   // The alarm-log page's side: loads the whole list (a missing file is created empty).

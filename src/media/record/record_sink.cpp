@@ -27,7 +27,7 @@ class FileSink final : public IRecordSink {
     return m_fd >= 0 && ::ftruncate(m_fd, static_cast<off_t>(size)) == 0;
   }
 
-  bool Sync() override { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+  bool Sync() override { return m_fd >= 0 && ::fdatasync(m_fd) == 0; }
 
   bool Close() override {
     m_fd = -1;
@@ -53,13 +53,7 @@ RecordFileCalls RecordFileCalls::System() {
             } while (fd < 0 && errno == EINTR);
             return fd;
           },
-          [](int fd, int operation) {
-            int result = -1;
-            do {
-              result = ::flock(fd, operation);
-            } while (result != 0 && errno == EINTR);
-            return result;
-          }};
+          platform::Flock, RecordSinkOver};
 }
 
 std::unique_ptr<IRecordSink> CreateRecordFile(const std::string& path, int* error,

@@ -14,7 +14,7 @@ class IRecordSink {
   virtual ~IRecordSink() = default;
   virtual bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
   virtual bool Truncate(std::uint64_t size) = 0;
-  // The bytes written so far are on the disk.
+  // The bytes written so far, and the file's size, are on the disk.
   virtual bool Sync() { return true; }
   virtual bool Close() = 0;
 };
@@ -28,7 +28,10 @@ std::unique_ptr<IRecordSink> RecordSinkOver(int fd);
 struct RecordFileCalls {
   std::function<int(const std::string& path, int flags, unsigned mode)> open;
   std::function<int(int fd, int operation)> flock;
-  // open(2) and flock(2), each tried again when a signal interrupted it.
+  // The sink the start-up finish writes a record file through (RecordSinkOver when empty);
+  // tests cut its work short at a chosen write.
+  std::function<std::unique_ptr<IRecordSink>(int fd)> sinkOver;
+  // open(2) and flock(2), each tried again when a signal interrupted it, and RecordSinkOver.
   static RecordFileCalls System();
 };
 

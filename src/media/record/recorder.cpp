@@ -264,12 +264,31 @@ void CRecorder::WriteSlot(std::size_t slot, bool first) {
   }
 }
 
-void CRecorder::PreRecord() {
+bool CRecorder::HoldRing(bool& held) {
+  // The compose thread hands this recording recorder the next frame (StartSem) and keeps its
+  // FreeSem, or finds FreeSem free and waits for it: either way no slot changes until the pass
+  // releases FreeSem.
+  const std::uint32_t got = platform::WaitAny({&m_StartSem, &m_FreeSem}, kPreRecordRingWaitMs);
+  if (got == 0) {
+    return true;
+  }
+  held = got == 1;
+  const CSystemBuffer& ring = *m_env.ring;
+  bool markFirst = true;
+  if (held && (ring.Descriptor(ring.NewestSlot()).dwFormatTag != FormatTag(m_byVideoFormat) ||
+               PreRecordStart(markFirst) == kNoSlot)) {
+    // No frame of this session's stream to start at: the record ends with none, as before its
+    // first frame.
+    m_state = RecorderState::kStop;
+  }
+  return false;
+}
+
+std::size_t CRecorder::PreRecordStart(bool& markFirst) const {
   const CSystemBuffer& ring = *m_env.ring;
   const std::uint32_t wanted = m_byVideoFormat == 4 ? kFrameKindMpeg4Key : kFrameKindJpeg;
   const std::size_t newest = ring.NewestSlot();
-  std::size_t start = kNoSlot;
-  bool markFirst = true;
+  markFirst = true;
   if (m_kind == RecordKind::kAlarm) {
     const auto* alarm = static_cast<const CAlarmRecord*>(this);
     const bool wrapped = alarm->FillCount() > kRecordSlots;
@@ -279,23 +298,28 @@ void CRecorder::PreRecord() {
     const std::size_t count = wrapped ? kRecordSlots : newest + 1;
     for (std::size_t i = 0; i < count; ++i, slot = Next(slot)) {
       if (ring.Kind(slot) == wanted && ring.Descriptor(slot).dwLength > 0) {
-        start = slot;
-        break;
+        return slot;
       }
     }
-  } else {
-    // Backward from the newest frame: the latest frame the player can start at.
-    std::size_t slot = newest;
-    for (std::size_t i = 0; i < kRecordSlots; ++i, slot = Prev(slot)) {
-      if (ring.Kind(slot) == wanted && ring.Descriptor(slot).dwLength > 0) {
-        start = slot;
-        break;
-      }
+    return kNoSlot;
+  }
+  // Backward from the newest frame: the latest frame the player can start at.
+  std::size_t slot = newest;
+  for (std::size_t i = 0; i < kRecordSlots; ++i, slot = Prev(slot)) {
+    if (ring.Kind(slot) == wanted && ring.Descriptor(slot).dwLength > 0) {
+      return slot;
     }
   }
+  return kNoSlot;
+}
+
+void CRecorder::PreRecord() {
+  bool markFirst = true;
+  const std::size_t start = PreRecordStart(markFirst);
   if (start == kNoSlot) {
     return;
   }
+  const std::size_t newest = m_env.ring->NewestSlot();
   // Up to and including the newest frame, so that the key frame found is never left out.
   for (std::size_t slot = start, first = 1;; slot = Next(slot), first = 0) {
     WriteSlot(slot, first != 0 && markFirst);
@@ -331,7 +355,16 @@ void CRecorder::Finish(bool goesOn) {
   }
   header.byRecordKind = static_cast<std::uint8_t>(m_kind);
   endSecond = std::max(endSecond, header.dwStartSecond);
-  const Vs4Status status = m_Writer.Finish(header, endSecond);
+  if (m_bHeaderPending) {
+    // No pass wrote the header yet: it is written as while recording first, so that a cut in
+    // what follows leaves a record cut short, never a file that no header names.
+    Vs4FileHeader recording = header;
+    recording.dwEndSecond = recording.dwStartSecond;
+    m_Writer.WriteHeader(recording);
+    m_bHeaderPending = false;
+  }
+  const Vs4Status status = m_Writer.Finish(
+      header, endSecond, [this, &header](std::uint32_t frames) { BeforeHeader(frames, header); });
   if (status != Vs4Status::kOk && m_lastStatus.load() == Vs4Status::kOk) {
     m_lastStatus = status;
   }
@@ -433,7 +466,13 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
           TakeNoNewRecords();
         }
         stopAfterPass = true;
-        if (!gotFrame) {
+        bool ringHeld = false;
+        if (!gotFrame && m_state.load() == RecorderState::kPreRecord) {
+          // Stopped before its first pass (an alarm over, or the program ending, right after
+          // the record opened): the pre-record it was opened for is written all the same.
+          gotFrame = HoldRing(ringHeld);
+        }
+        if (!gotFrame && !ringHeld) {
           m_state = RecorderState::kStop;
         }
       } else if (!gotFrame) {
@@ -536,6 +575,12 @@ bool CAlarmRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat) {
 void CAlarmRecord::CountStoredFrame() {
   if (m_wFillCount.load() < kRecordSlots + 1) {
     m_wFillCount.fetch_add(1);
+  }
+}
+
+void CAlarmRecord::BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) {
+  if (m_env.enterAlarmRecord) {
+    m_env.enterAlarmRecord(frames, header.FirstFrameTime);
   }
 }
 

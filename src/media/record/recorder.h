@@ -38,6 +38,8 @@
 
 inline constexpr std::uint64_t kMinFreeRecordBytes = 100ull << 20;
 inline constexpr std::uint32_t kStopRecordWaitMs = 500;
+// How long a record stopped before its first pass waits for the ring, to write its pre-record.
+inline constexpr std::uint32_t kPreRecordRingWaitMs = 100;
 inline constexpr const char* kDiskFullText = "The size of disk is not enough for record data";
 inline constexpr const char* kScheduleCreateFailedText = "Create schedule record file is failed";
 inline constexpr const char* kAlarmCreateFailedText = "Create alarm record file is failed";
@@ -67,8 +69,12 @@ struct RecorderEnvironment {
   // told once the file is closed, for the RECORD button; not when the record goes on in a new
   // file at the frame limit.
   std::function<void()> onUserRecordClosed;
-  // Alarm recorder: a finished record (frames kept), for the alarm database and the headers.
-  // With 0 frames the record's file was removed.
+  // Alarm recorder: enters the record being finished in the alarm database, with the frames
+  // kept and its first frame's time (its file is LastFileName()). Called once the file's index
+  // is on the disk and before the header that makes it look finished: a cut in between leaves a
+  // record cut short, which the next start finishes without entering it again.
+  std::function<void(std::uint32_t frames, const SystemTime& firstFrame)> enterAlarmRecord;
+  // Alarm recorder: a finished record (frames kept), for the headers: the next alarm may start.
   std::function<void(std::uint32_t frames)> onAlarmRecordFinished;
 
   static RecorderEnvironment Defaults();
@@ -151,6 +157,9 @@ class CRecorder : public IRecordBufferReader {
   virtual RecorderState StartState();
   // At the frame limit: whether the record goes on in a next file (else it ends).
   virtual bool GoesOnInNextFile() { return false; }
+  // While a file is finished: its index is on the disk, its header still says it is being
+  // recorded.
+  virtual void BeforeHeader(std::uint32_t /*frames*/, const Vs4FileHeader& /*header*/) {}
   // After a file is finished; goesOn when the record continues in a next file.
   virtual void AfterFinish(bool /*goesOn*/) {}
   // After the file is closed and the recorder is idle again.
@@ -163,6 +172,14 @@ class CRecorder : public IRecordBufferReader {
   void LeaveRecording();
   // Fills the header from the descriptor of the frame the record starts at. With the lock.
   void FillHeader(const Vs4FrameDescriptor& descriptor);
+  // For a record stopped before its first frame was handed over: holds the ring still for this
+  // pass. True when a frame was handed over meanwhile (the pass owns the ring as for any frame);
+  // else held tells whether FreeSem was taken (the pass gives it back), and a ring holding no
+  // frame of the session's format to start at sets the stop.
+  bool HoldRing(bool& held);
+  // The slot the pre-record starts at (the kind's rule), or kNoSlot; markFirst whether its
+  // first frame gets the interval of no previous frame. With the ring held.
+  std::size_t PreRecordStart(bool& markFirst) const;
   void PreRecord();
   // Finishes the file; with goesOn the record continues in a next file opened at once.
   void Finish(bool goesOn = false);
@@ -221,6 +238,7 @@ class CAlarmRecord final : public CRecorder {
   std::uint16_t FillCount() const { return m_wFillCount.load(); }
 
  private:
+  void BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) override;
   void AfterFinish(bool goesOn) override;
   std::atomic<std::uint16_t> m_wFillCount{0};
 };

@@ -51,8 +51,13 @@ Vs4FileHeader EmptyAlarmHeader(const RecordFileName& name, const RecordSettings&
 // for writing when the program may write it, and locked when it is.
 class OpenedRecord {
  public:
-  OpenedRecord(const std::string& path, const RecordFileCalls& calls)
-      : m_path(path), m_file(Open(path, calls)) {}
+  // Opens the file and, with lock and when it may write it, takes its lock.
+  OpenedRecord(const std::string& path, const RecordFileCalls& calls, bool lock = true)
+      : m_path(path), m_file(Open(path, calls)) {
+    if (lock) {
+      Lock(calls);
+    }
+  }
 
   // Why it cannot be looked at, or "" when it can.
   std::string LookError() const {
@@ -69,23 +74,25 @@ class OpenedRecord {
     return {};
   }
 
-  // Takes the lock; false when another copy of the program holds it (EWOULDBLOCK). Any other
-  // refusal leaves the file not to be written, with the reason.
-  bool Lock(const RecordFileCalls& calls) {
-    if (!m_writable) {
-      return true;
+  // Takes the lock of a file it may look at; m_locked false when another copy of the program
+  // holds it (EWOULDBLOCK). Any other refusal leaves the file not to be written, with the reason.
+  void Lock(const RecordFileCalls& calls) {
+    if (!m_writable || !LookError().empty()) {
+      return;
     }
     if (calls.flock(m_file.Get(), LOCK_EX | LOCK_NB) == 0) {
-      return true;
+      return;
     }
     const int error = errno;
     if (error == EWOULDBLOCK) {
-      return false;
+      m_locked = false;
+      return;
     }
     m_writable = false;
     m_writeError = "cannot be locked (" + ErrorText(error) + ")";
-    return true;
   }
+  // False when another copy of the program holds the file's lock.
+  bool Locked() const { return m_locked; }
 
   int Fd() const { return m_file.Get(); }
   std::uint64_t Size() const { return static_cast<std::uint64_t>(m_stat->st_size); }
@@ -126,6 +133,12 @@ class OpenedRecord {
       struct stat info {};
       if (::fstat(fd, &info) == 0) {
         m_stat = info;
+        if (m_writable && info.st_nlink > 1) {
+          // A cut write of the program never has another name: finishing it would change a
+          // file somebody else keeps under a name of their own.
+          m_writable = false;
+          m_writeError = "has another name as well (" + std::to_string(info.st_nlink) + " links)";
+        }
       } else {
         m_statError = errno;
       }
@@ -135,6 +148,7 @@ class OpenedRecord {
 
   std::string m_path;
   bool m_writable = false;
+  bool m_locked = true;
   int m_openError = 0;
   int m_statError = 0;
   std::string m_writeError;
@@ -142,85 +156,150 @@ class OpenedRecord {
   FileDescriptor m_file;
 };
 
+// What a look at one file found, and what finishing it writes.
+enum class FinishWrite {
+  kNothing,     // the file is left as it is (record.result tells why)
+  kRemove,      // a user or schedule record of no frame
+  kEnd,         // index, trailer and header after the whole frames
+  kEmptyAlarm,  // a 0-byte alarm record becomes the record of no frame
+};
+
+struct Examined {
+  UnfinishedRecord record;  // result: kFinished or kRemoved for what the writes will do
+  FinishWrite write = FinishWrite::kNothing;
+  Vs4WholeFrames whole;
+  // The header says the record was finished (its tail did not reach the disk): its entry was
+  // made before that header was written.
+  bool headerFinished = false;
+};
+
 // A 0-byte file: a record of the program's own naming cut before its first write.
-UnfinishedRecord FinishEmptyFile(OpenedRecord& file, UnfinishedRecord record,
-                                 const RecordSettings& settings) {
+Examined ExamineEmptyFile(const OpenedRecord& file, UnfinishedRecord record,
+                          const RecordSettings& settings) {
+  Examined examined;
   const auto name = ParseRecordFileName(std::filesystem::path(record.path).filename().string());
   if (!name) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "0 bytes, and not named as the program names its records";
-    return record;
-  }
-  if (!file.WriteError().empty()) {
+  } else if (!file.WriteError().empty()) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "a record cut before its first write, but it " + file.WriteError();
-    return record;
+  } else if (name->kind != RecordKind::kAlarm) {
+    record.result = UnfinishedResult::kRemoved;
+    examined.write = FinishWrite::kRemove;
+  } else {
+    record.header = EmptyAlarmHeader(*name, settings);
+    record.result = UnfinishedResult::kFinished;
+    record.reason = "cut before its first write: the record of no frame";
+    examined.write = FinishWrite::kEmptyAlarm;
   }
-  if (name->kind != RecordKind::kAlarm) {
-    record.result = file.Remove(record.reason);
-    return record;
-  }
-  record.header = EmptyAlarmHeader(*name, settings);
-  std::vector<std::uint8_t> scratch;
-  const auto sink = RecordSinkOver(file.Fd());
-  const bool written = WriteVs4End(*sink, kVs4HeaderBytes, {}, record.header, scratch, true);
-  record.result = written ? UnfinishedResult::kFinished : UnfinishedResult::kFailed;
-  record.reason = written ? "cut before its first write: the record of no frame"
-                          : "not written (" + ErrorText(errno) + ")";
-  return record;
+  examined.record = std::move(record);
+  return examined;
 }
 
 // A file of a header and more.
-UnfinishedRecord FinishRecord(OpenedRecord& file, UnfinishedRecord record) {
+Examined ExamineRecord(const OpenedRecord& file, UnfinishedRecord record) {
+  Examined examined;
   const std::uint64_t size = file.Size();
   std::array<std::uint8_t, kVs4HeaderBytes> headerBytes{};
   if (size < kVs4HeaderBytes || !ReadAllAt(file.Fd(), 0, headerBytes)) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "shorter than a record's header";
-    return record;
+    examined.record = std::move(record);
+    return examined;
   }
   const Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
+  const bool recording = IsRecordingHeader(header);
   std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
-  if (!IsRecordingHeader(header) ||
-      (size == kVs4HeaderBytes + kVs4TrailerBytes &&
+  if ((!recording && !IsFinishedHeader(header)) ||
+      (recording && size == kVs4HeaderBytes + kVs4TrailerBytes &&
        ReadAllAt(file.Fd(), kVs4HeaderBytes, trailer) && trailer == decltype(trailer){})) {
-    return record;  // a finished record (the 80 bytes of no frame too), or none of ours
+    examined.record = std::move(record);
+    return examined;  // the 80 bytes of a record of no frame, or none of ours
   }
   const int fd = file.Fd();
   const Vs4CutRecord cut =
       ClassifyCutRecord(headerBytes, size, [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
         return ReadAllAt(fd, offset, out);
       });
+  examined.headerFinished = !recording;
+  if (!cut.IsCut() && !recording) {
+    // A finished record (its tail written), or one damaged otherwise than a cut leaves it.
+    examined.record = std::move(record);
+    return examined;
+  }
   if (!cut.IsCut()) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "damaged: " + Vs4CutText(cut);
-    return record;
-  }
-  if (!file.WriteError().empty()) {
+  } else if (!file.WriteError().empty()) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "a record cut short with " + std::to_string(cut.whole.index.size()) +
                     " whole frames (" + Vs4CutText(cut) + "), but it " + file.WriteError();
+  } else {
+    record.header = cut.finished;
+    record.droppedBytes = cut.tailBytes;
+    record.reason = Vs4CutText(cut);
+    examined.whole = cut.whole;
+    if (cut.whole.index.empty() &&
+        header.byRecordKind != static_cast<std::uint8_t>(RecordKind::kAlarm) &&
+        size < kVs4HeaderBytes + kVs4DescriptorBytes) {
+      // A header and at most part of a descriptor: as a stop leaves a record of no frame, no file.
+      record.result = UnfinishedResult::kRemoved;
+      examined.write = FinishWrite::kRemove;
+    } else {
+      record.result = UnfinishedResult::kFinished;
+      examined.write = FinishWrite::kEnd;
+    }
+  }
+  examined.record = std::move(record);
+  return examined;
+}
+
+// Looks at the file through its open and locked descriptor; nothing is written.
+Examined Examine(const OpenedRecord& file, const std::string& path,
+                 const RecordSettings& settings) {
+  UnfinishedRecord record;
+  record.path = path;
+  if (std::string error = file.LookError(); !error.empty() || !file.Locked()) {
+    Examined examined;
+    examined.record = std::move(record);
+    examined.record.result =
+        error.empty() ? UnfinishedResult::kInUse : UnfinishedResult::kLeftAlone;
+    examined.record.reason = std::move(error);
+    return examined;
+  }
+  return file.Size() == 0 ? ExamineEmptyFile(file, std::move(record), settings)
+                          : ExamineRecord(file, std::move(record));
+}
+
+// What Examine found to write.
+UnfinishedRecord Finish(const OpenedRecord& file, Examined examined, const RecordFileCalls& calls) {
+  UnfinishedRecord& record = examined.record;
+  if (examined.write == FinishWrite::kNothing) {
     return record;
   }
-  record.header = cut.finished;
-  record.droppedBytes = cut.tailBytes;
-  record.reason = Vs4CutText(cut);
-  if (cut.whole.index.empty() &&
-      header.byRecordKind != static_cast<std::uint8_t>(RecordKind::kAlarm) &&
-      size < kVs4HeaderBytes + kVs4DescriptorBytes) {
-    // A header and at most part of a descriptor: as a stop leaves a record of no frame, no file.
+  if (examined.write == FinishWrite::kRemove) {
     record.result = file.Remove(record.reason);
     return record;
   }
+  const auto sink = calls.sinkOver ? calls.sinkOver(file.Fd()) : RecordSinkOver(file.Fd());
   std::vector<std::uint8_t> scratch;
-  const auto sink = RecordSinkOver(fd);
-  if (!WriteVs4End(*sink, cut.whole.end, cut.whole.index, cut.finished, scratch, true)) {
+  // A 0-byte alarm record gets its header first: cut from here on, it is a record cut short
+  // after its header, which the next start finishes.
+  const bool written =
+      (examined.write != FinishWrite::kEmptyAlarm || sink->WriteAt(0, record.header.Bytes())) &&
+      WriteVs4End(*sink, examined.whole.end, examined.whole.index, record.header, scratch, true);
+  if (!written) {
     record.result = UnfinishedResult::kFailed;
     record.reason = "not written (" + ErrorText(errno) + ")";
-    return record;
   }
-  record.result = UnfinishedResult::kFinished;
   return record;
+}
+
+bool EntersAlarmRecord(const Examined& examined) {
+  return examined.write != FinishWrite::kNothing && !examined.headerFinished &&
+         examined.record.result == UnfinishedResult::kFinished &&
+         examined.record.header.byRecordKind == static_cast<std::uint8_t>(RecordKind::kAlarm);
 }
 
 std::string TraceText(const UnfinishedRecord& record) {
@@ -258,22 +337,16 @@ std::string AlarmEntryServer(const std::array<std::uint8_t, 4>& headerAddress,
          std::to_string(headerAddress[2]) + "." + std::to_string(headerAddress[3]);
 }
 
+std::string FinishRefusal(const std::string& path, const RecordFileCalls& calls) {
+  const OpenedRecord file(path, calls, false);
+  std::string error = file.LookError();
+  return error.empty() ? file.WriteError() : error;
+}
+
 UnfinishedRecord FinishUnfinishedRecord(const std::string& path, const RecordSettings& settings,
                                         const RecordFileCalls& calls) {
-  UnfinishedRecord record;
-  record.path = path;
-  OpenedRecord file(path, calls);
-  if (const std::string error = file.LookError(); !error.empty()) {
-    record.result = UnfinishedResult::kLeftAlone;
-    record.reason = error;
-    return record;
-  }
-  if (!file.Lock(calls)) {
-    record.result = UnfinishedResult::kInUse;
-    return record;
-  }
-  return file.Size() == 0 ? FinishEmptyFile(file, std::move(record), settings)
-                          : FinishRecord(file, std::move(record));
+  const OpenedRecord file(path, calls);
+  return Finish(file, Examine(file, path, settings), calls);
 }
 
 std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
@@ -289,23 +362,26 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
     }
   }
   std::sort(paths.begin(), paths.end());
-  std::vector<UnfinishedRecord> found;
+  // An alarm record's entry goes in before its file looks finished, and a file the list names
+  // already is not entered twice: whatever cuts this short, the next start finishes every alarm
+  // record still cut short and enters those without an entry. The entries of all of them go in
+  // with one rewrite of the list, then each file is finished. The others are finished as they
+  // are met.
+  std::vector<std::optional<UnfinishedRecord>> found(paths.size());
   std::vector<AlarmDataRecord> entries;
-  for (const std::string& path : paths) {
-    UnfinishedRecord record = FinishUnfinishedRecord(path, settings, calls);
-    if (record.result == UnfinishedResult::kNotUnfinished) {
-      continue;
-    }
-    app::TraceLine(TraceText(record));
-    if (record.result == UnfinishedResult::kFinished &&
-        record.header.byRecordKind == static_cast<std::uint8_t>(RecordKind::kAlarm)) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const OpenedRecord file(paths[i], calls);
+    Examined examined = Examine(file, paths[i], settings);
+    if (EntersAlarmRecord(examined)) {
+      const UnfinishedRecord& record = examined.record;
       AlarmDataRecord& entry = entries.emplace_back();
       entry.StartTime = record.header.FirstFrameTime;
-      entry.SetFileName(path);
+      entry.SetFileName(record.path);
       entry.dwFrames = record.header.dwFrameCount;
       entry.SetServer(AlarmEntryServer(record.header.abyServerAddress, settings.serverAddress));
+      continue;  // finished once entered
     }
-    found.push_back(std::move(record));
+    found[i] = Finish(file, std::move(examined), calls);
   }
   if (!entries.empty()) {
     g_AlarmDatabase.SetProgramDir(programDir);
@@ -315,5 +391,15 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
                      " alarm records were not entered in the alarm database \n");
     }
   }
-  return found;
+  std::vector<UnfinishedRecord> results;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    UnfinishedRecord record =
+        found[i] ? std::move(*found[i]) : FinishUnfinishedRecord(paths[i], settings, calls);
+    if (record.result == UnfinishedResult::kNotUnfinished) {
+      continue;
+    }
+    app::TraceLine(TraceText(record));
+    results.push_back(std::move(record));
+  }
+  return results;
 }

@@ -4,17 +4,23 @@
 // start the program finishes such files of its record folder as a stop would have: the whole
 // frames kept, what the cut left after them dropped, then the index, the trailer and the
 // header's frame count and end second. An alarm record so finished is entered in the alarm
-// database. A record file of the program's own naming cut before its first write (0 bytes) is
-// removed as a stop removes a record of no frame; an alarm one becomes the record of no frame
-// (80 bytes) with its entry.
+// database before its file looks finished, and a file the list names already is not entered
+// again: a start cut short leaves the next one every alarm record to finish and enter once. A
+// record file of the program's own naming cut before its first write (0 bytes) is removed as a
+// stop removes a record of no frame; an alarm one becomes the record of no frame (80 bytes) with
+// its entry. A record whose header a stop finished but whose index and trailer a power cut lost
+// (nothing, zeros or their first bytes after the whole frames its header counts) gets them
+// written again under its header as it is; its entry was made before that header.
 //
 // A file is finished only when what follows its last whole frame is what a cut write leaves
 // (ClassifyCutRecord of the record format), and only through the descriptor it was looked at
 // and locked through. Every other file is left byte for byte as it is and named in the trace
 // with the reason: a damaged one, one that is not a regular file (a FIFO, a symbolic link), one
-// the program may not write or cannot lock, one another running copy of the program writes
-// (it holds its lock, CreateRecordFile). Finished records and files whose header is no
-// recorder's are passed over without a word.
+// the program may not write or cannot lock, one that has another name as well (a hard link: a
+// cut write of the program never has one), one another running copy of the program writes (it
+// holds its lock, CreateRecordFile). Finished records (also one with a finished header that
+// is damaged otherwise than a cut leaves it) and files whose header is no recorder's are passed
+// over without a word.
 #pragma once
 
 #include <array>
@@ -61,9 +67,17 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path,
                                         const RecordSettings& settings = {},
                                         const RecordFileCalls& calls = RecordFileCalls::System());
 
-// Start-up: finishes every record cut short among the ".vs4" files of folder, enters the alarm
-// records among them in the alarm database of programDir in one rewrite, and traces each file
-// it finished, removed or left alone. Returns what it found, finished or not.
+// Why the finish leaves the file at path as it is whatever it holds, as far as this process may
+// tell (a symbolic link, no regular file, a file it may not write or that has another name as
+// well), through the same calls but without taking the file's lock; "" when it would finish a
+// record cut short there.
+std::string FinishRefusal(const std::string& path,
+                          const RecordFileCalls& calls = RecordFileCalls::System());
+
+// Start-up: finishes every record cut short among the ".vs4" files of folder and traces each file
+// it finished, removed or left alone. The alarm records among them are entered in the alarm
+// database of programDir in one rewrite first, then finished. Returns what it found, finished or
+// not.
 std::vector<UnfinishedRecord> FinishUnfinishedRecords(
     const std::string& folder, const std::string& programDir, const RecordSettings& settings,
     const RecordFileCalls& calls = RecordFileCalls::System());

@@ -382,10 +382,23 @@ std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t
   return info;
 }
 
-bool IsRecordingHeader(const Vs4FileHeader& h) {
-  return h.dwFrameCount == 0 && h.dwStartSecond == h.dwEndSecond && h.byRecordKind >= 1 &&
-         h.byRecordKind <= 3 && h.byResolution <= 5 &&
+namespace {
+
+// The fields a recorder writes the same while recording and when finished.
+bool IsRecorderHeaderKind(const Vs4FileHeader& h) {
+  return h.byRecordKind >= 1 && h.byRecordKind <= 3 && h.byResolution <= 5 &&
          (h.dwFormatTag == kVs4FormatJpeg || h.dwFormatTag == kVs4FormatMpeg4);
+}
+
+}  // namespace
+
+bool IsRecordingHeader(const Vs4FileHeader& h) {
+  return h.dwFrameCount == 0 && h.dwStartSecond == h.dwEndSecond && IsRecorderHeaderKind(h);
+}
+
+bool IsFinishedHeader(const Vs4FileHeader& h) {
+  return h.dwFrameCount <= kVs4MaxFrames && h.dwStartSecond <= h.dwEndSecond &&
+         IsRecorderHeaderKind(h) && !IsRecordingHeader(h);
 }
 
 namespace {
@@ -561,6 +574,39 @@ std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t no
   return std::nullopt;
 }
 
+// Whether the file of a finished header ends in the index and trailer a finish writes: the
+// trailer its frame count, index entry 0 offset 0, and the last frame's descriptor (at the last
+// entry's offset) of the last number, ending where the index begins. A few small reads, so that a
+// finished record is told without walking its frames.
+bool TailWritten(const Vs4FileHeader& header, std::uint64_t fileBytes, const Vs4ReadAt& read) {
+  const std::uint32_t frames = header.dwFrameCount;
+  const std::uint64_t tail = std::uint64_t{frames} * kVs4IndexEntryBytes + kVs4TrailerBytes;
+  if (fileBytes < kVs4HeaderBytes + tail) {
+    return false;
+  }
+  const std::uint64_t indexAt = fileBytes - tail;
+  std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
+  if (!read(fileBytes - kVs4TrailerBytes, trailer) || LoadU32(trailer, 0) != frames) {
+    return false;
+  }
+  if (frames == 0) {
+    return indexAt == kVs4HeaderBytes;
+  }
+  std::array<std::uint8_t, kVs4IndexEntryBytes> first{};
+  std::array<std::uint8_t, kVs4IndexEntryBytes> last{};
+  if (!read(indexAt, first) || LoadU32(first, 0) != 0 ||
+      !read(indexAt + tail - kVs4TrailerBytes - kVs4IndexEntryBytes, last)) {
+    return false;
+  }
+  const std::uint64_t lastAt = frames == 1 ? kVs4HeaderBytes : LoadU32(last, 0);
+  std::array<std::uint8_t, kVs4DescriptorBytes> head{};
+  if (lastAt < kVs4HeaderBytes || lastAt + kVs4DescriptorBytes > indexAt || !read(lastAt, head)) {
+    return false;
+  }
+  const Vs4FrameDescriptor d = Vs4FrameDescriptor::Parse(head);
+  return d.dwNumber == frames && lastAt + kVs4DescriptorBytes + d.dwLength == indexAt;
+}
+
 // The header's end second once its frames are kept: the record ran until its last frame was
 // filed (not earlier when the computer's clock was set back meanwhile).
 std::optional<std::uint32_t> FinishedEndSecond(const Vs4FileHeader& header,
@@ -577,6 +623,48 @@ std::optional<std::uint32_t> FinishedEndSecond(const Vs4FileHeader& header,
   return static_cast<std::uint32_t>(end);
 }
 
+// A finished header over its whole frames: cut short when they are as many as it counts and
+// what follows them is nothing, zeros or the first bytes of their index and trailer, never
+// longer than those (the last writes of a stop). The header stays as it is.
+Vs4CutRecord ClassifyTailLost(Vs4CutRecord record, const Vs4ReadAt& read) {
+  if (record.whole.index.size() != record.finished.dwFrameCount) {
+    record.damage = Vs4Damage::kCount;
+    return record;
+  }
+  std::vector<std::uint8_t> end;
+  Vs4IndexAndTrailerBytes(record.whole.index, end);
+  record.damage = Vs4Damage::kTail;
+  // Read whole when it may be told as zeros past the last writes.
+  if (record.tailBytes > end.size() + kVs4MaxZeroTailBytes) {
+    return record;
+  }
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(record.tailBytes));
+  if (!read(record.whole.end, tail)) {
+    return record;
+  }
+  std::size_t nonZero = tail.size();
+  while (nonZero > 0 && tail[nonZero - 1] == 0) {
+    --nonZero;
+  }
+  record.zeroTailBytes = tail.size() - nonZero;
+  if (tail.size() > end.size()) {
+    if (nonZero == 0) {
+      record.damage = Vs4Damage::kZeroTail;
+    }
+    return record;
+  }
+  if (!std::equal(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(nonZero), end.begin())) {
+    return record;
+  }
+  if (tail == end) {
+    record.damage = Vs4Damage::kWritten;
+    return record;
+  }
+  record.cut = Vs4Cut::kTailLost;
+  record.damage = Vs4Damage::kNone;
+  return record;
+}
+
 }  // namespace
 
 Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> headerBytes,
@@ -585,13 +673,21 @@ Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> he
   const Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
   record.finished = header;
   const auto written = header.Bytes();  // its reserved bytes zero, as a recorder writes them
-  if (!IsRecordingHeader(header) || !IsRecordTime(header.FirstFrameTime) ||
+  const bool recording = IsRecordingHeader(header);
+  if ((!recording && !IsFinishedHeader(header)) || !IsRecordTime(header.FirstFrameTime) ||
       !std::equal(written.begin(), written.end(), headerBytes.begin())) {
     record.damage = Vs4Damage::kHeader;
     return record;
   }
+  if (!recording && TailWritten(header, fileBytes, read)) {
+    record.damage = Vs4Damage::kWritten;
+    return record;
+  }
   record.whole = ScanWholeFrames(header, fileBytes, read);
   record.tailBytes = fileBytes - record.whole.end;
+  if (!recording) {
+    return ClassifyTailLost(record, read);
+  }
   // The longest tail a cut leaves: the next frame's descriptor and all but a byte of its
   // frame, or the index and trailer of 18,000 frames, then a zero-filled tail.
   constexpr std::uint64_t kLongestTail =
@@ -652,6 +748,11 @@ std::string Vs4CutText(const Vs4CutRecord& record) {
              " of them zeros, more than the last writes leave";
     case Vs4Damage::kSeconds:
       return frames + " filed over more seconds than its header can count from its start second";
+    case Vs4Damage::kWritten:
+      return "its header counts its frames and its index and trailer are written";
+    case Vs4Damage::kCount:
+      return "its header counts " + std::to_string(record.finished.dwFrameCount) + " frames, " +
+             frames + " follow it";
     case Vs4Damage::kNone:
       break;
   }
@@ -664,6 +765,8 @@ std::string Vs4CutText(const Vs4CutRecord& record) {
       return "cut in the next frame";
     case Vs4Cut::kInFinish:
       return "cut while it was being finished";
+    case Vs4Cut::kTailLost:
+      return "finished, but the index and trailer after its frames did not all reach the disk";
   }
   return {};
 }

@@ -146,9 +146,14 @@ std::optional<Vs4FrameBytesInfo> ReadFrameBytesInfo(std::span<const std::uint8_t
 // record is finished: frame count 0, equal start and end seconds, a record kind of 1 to 3, a
 // known format tag, a resolution code of 0 to 5.
 bool IsRecordingHeader(const Vs4FileHeader& header);
+// Whether a header is one a recorder writes when it finishes a record: as while recording, but
+// with the frame count (at most 18,000) and an end second not before the start second; not a
+// recording header.
+bool IsFinishedHeader(const Vs4FileHeader& header);
 
 // Whether t is a time the ring files: a calendar date and time within the layout's years (1601
-// to 30827), its day of the week and milliseconds 0.
+// to 30827), with the day-of-week field 0 (the ring does not fill it in, whatever the date's day
+// of the week) and the milliseconds 0.
 bool IsRecordTime(const SystemTime& t);
 
 // Whether bytes, the first bytes.size() (at most 48) of a descriptor, are those a recorder
@@ -190,19 +195,27 @@ enum class Vs4Cut {
   kInDescriptor,   // the first bytes of the next frame's descriptor
   kInFrame,        // the next frame's descriptor and the first bytes of its frame
   kInFinish,       // the first bytes of the index and trailer a finish cut short had written
+  kTailLost,       // a finished header, and of the index and trailer after the whole frames it
+                   // counts nothing, zeros or their first bytes: a power cut kept the header of
+                   // a stop but not all of its tail
 };
 
-// Why a file with a recording header is not a record cut short.
+// Why a file with a recorder's header is not a record cut short.
 enum class Vs4Damage {
   kNone,      // it is one
   kHeader,    // the header is not one a recorder writes (its first-frame time, reserved bytes)
   kTail,      // the bytes after the last whole frame are none a cut write leaves
   kZeroTail,  // more zeros after the last whole frame than the last writes leave
   kSeconds,   // finished, its end second would pass what the header's seconds can hold
+  kWritten,   // a finished header whose index and trailer are written: no cut (a finished
+              // record, or one damaged elsewhere)
+  kCount,     // a finished header that counts other than the whole frames that follow it
 };
 
-// A file with a recording header looked at by its tail: a record cut short, and how it is
-// finished, or why it is not one.
+// A file with a recorder's header looked at by its tail: a record cut short, and how it is
+// finished, or why it is not one. A recording header is finished with its whole frames and the
+// end second they were filed by; a finished header is kept as it is, its index and trailer
+// written again after the whole frames it counts.
 struct Vs4CutRecord {
   Vs4Damage damage = Vs4Damage::kHeader;
   Vs4Cut cut = Vs4Cut::kBetweenFrames;

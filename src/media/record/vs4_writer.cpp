@@ -74,40 +74,56 @@ Vs4Status CVs4Writer::WriteFrame(Vs4FrameDescriptor descriptor, std::span<const 
   return Vs4Status::kOk;
 }
 
+bool WriteVs4Tail(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
+                  std::vector<std::uint8_t>& scratch) {
+  Vs4IndexAndTrailerBytes(index, scratch);
+  return sink.Truncate(end) && sink.WriteAt(end, scratch) && sink.Sync();
+}
+
+bool WriteVs4Header(IRecordSink& sink, Vs4FileHeader header, std::uint32_t frames, bool sync) {
+  header.dwFrameCount = frames;
+  return sink.WriteAt(0, header.Bytes()) && (!sync || sink.Sync());
+}
+
 bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
                  Vs4FileHeader header, std::vector<std::uint8_t>& scratch, bool sync) {
-  Vs4IndexAndTrailerBytes(index, scratch);
-  header.dwFrameCount = static_cast<std::uint32_t>(index.size());
-  return sink.Truncate(end) && sink.WriteAt(end, scratch) && (!sync || sink.Sync()) &&
-         sink.WriteAt(0, header.Bytes()) && (!sync || sink.Sync());
+  return WriteVs4Tail(sink, end, index, scratch) &&
+         WriteVs4Header(sink, header, static_cast<std::uint32_t>(index.size()), sync);
 }
 
-bool CVs4Writer::WriteTail(const Vs4FileHeader& header, std::uint32_t frames) {
+bool CVs4Writer::WriteTail(std::uint32_t frames) {
   const std::uint64_t end =
       frames == m_index.size() ? m_offset : m_offsets[frames];  // frames < size: cut there
-  return WriteVs4End(*m_sink, end, std::span(m_index).first(frames), header, m_tail);
+  return WriteVs4Tail(*m_sink, end, std::span(m_index).first(frames), m_tail);
 }
 
-Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond) {
+Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond,
+                             const std::function<void(std::uint32_t frames)>& beforeHeader) {
   if (!m_sink) {
     return Vs4Status::kNotOpen;
   }
   header.dwEndSecond = endSecond;
   auto frames = static_cast<std::uint32_t>(m_index.size());
-  bool complete = WriteTail(header, frames);
+  bool complete = WriteTail(frames);
   // No room for the index: give up frames from the end until header, frames and index fit.
   // Each frame given up frees at least its 48-byte descriptor and needs 8 index bytes less.
   while (!complete && frames > 0) {
     m_failed = true;
     frames = frames > 64 ? frames - frames / 64 : frames - 1;
-    complete = WriteTail(header, frames);
+    complete = WriteTail(frames);
   }
   if (!complete) {
     m_failed = true;
     frames = 0;
-    complete = WriteTail(header, 0);
+    complete = WriteTail(0);
   }
   m_framesKept = complete ? frames : 0;
+  if (beforeHeader) {
+    beforeHeader(m_framesKept);
+  }
+  if (!complete || !WriteVs4Header(*m_sink, header, frames)) {
+    m_failed = true;
+  }
   if (!m_sink->Close()) {
     m_failed = true;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,10 +24,18 @@ enum class Vs4Status {
 
 const char* Vs4StatusName(Vs4Status status);
 
-// The end of a record file, as a stop and the finishing of a record cut short both write it:
-// the file cut where its last kept frame ends, the frame index and the trailer there, then the
-// header with the frame count. With sync each step is on the disk before the next, so that a
-// power cut in between leaves a file the next start finishes again. scratch holds the bytes.
+// The end of a record file, as a stop and the finishing of a record cut short both write it, in
+// two steps. The tail: the file cut where its last kept frame ends, the frame index and the
+// trailer there, synced to the disk; until the header follows, the file is a record cut short
+// in its finish, which the next start finishes again. The header with the frame count then makes
+// it a finished record: a disk that kept it has kept the tail too (a disk may store the writes
+// it was given in any order until a sync). scratch holds the bytes.
+bool WriteVs4Tail(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
+                  std::vector<std::uint8_t>& scratch);
+// The header with the frame count, synced to the disk too with sync.
+bool WriteVs4Header(IRecordSink& sink, Vs4FileHeader header, std::uint32_t frames,
+                    bool sync = false);
+// Both.
 bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
                  Vs4FileHeader header, std::vector<std::uint8_t>& scratch, bool sync = false);
 
@@ -44,10 +53,14 @@ class CVs4Writer {
   // 65535 when firstOfPreRecord) and bytes; kind goes into the index.
   Vs4Status WriteFrame(Vs4FrameDescriptor descriptor, std::span<const std::uint8_t> bytes,
                        std::uint32_t kind, bool firstOfPreRecord = false);
-  // Finishes the file: header with the frame count and end second, index, trailer, close.
-  // kOk when the file holds every frame written; kWriteFailed when a write failed at any time
-  // (the file then still holds a valid record of the frames kept, FramesKept()).
-  Vs4Status Finish(Vs4FileHeader header, std::uint32_t endSecond);
+  // Finishes the file: index and trailer on the disk (WriteVs4Tail), then beforeHeader with the
+  // frames kept (what must be done before the file looks finished: its alarm entry), then the
+  // header with the frame count and end second, close. One sync per record end. kOk when the
+  // file holds every frame written; kWriteFailed when a write failed at any time (the file then
+  // still holds a valid record of the frames kept, FramesKept(), or, when its header could not
+  // be written, a record cut short that the next start finishes).
+  Vs4Status Finish(Vs4FileHeader header, std::uint32_t endSecond,
+                   const std::function<void(std::uint32_t frames)>& beforeHeader = {});
 
   std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(m_index.size()); }
   std::uint32_t FramesKept() const { return m_framesKept; }
@@ -55,7 +68,7 @@ class CVs4Writer {
   std::uint64_t Offset() const { return m_offset; }
 
  private:
-  bool WriteTail(const Vs4FileHeader& header, std::uint32_t frames);
+  bool WriteTail(std::uint32_t frames);
 
   std::unique_ptr<IRecordSink> m_sink;
   std::vector<Vs4IndexEntry> m_index;
