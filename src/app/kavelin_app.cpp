@@ -11,6 +11,7 @@
 #include "app/engine_threads.h"
 #include "app/kernel_threads.h"
 #include "app/login_pass.h"
+#include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "app/trace.h"
 #include "app/utility.h"
@@ -512,6 +513,12 @@ int CKavelinApp::InitLoginResource() {
   Lifecycle& state = State();
   const std::lock_guard lock(state.resourceLock);
   if (!g_lpApp || state.shuttingDown) {
+    return 0;
+  }
+  if (app::ProgramEndBegun()) {
+    // A re-login's rebuild, or a login at the login window, that meets the end: the end would
+    // only cut the session, and its recorders would open records it leaves empty.
+    app::TraceLine("CKavelinApp::InitLoginResource : the program ends; no new session \n");
     return 0;
   }
   CAppData& app = *g_lpApp;

@@ -9,6 +9,7 @@
 
 #include "app/app_data.h"
 #include "app/engine_threads.h"
+#include "app/program_end.h"
 #include "app/recorder_stops.h"
 #include "app/trace.h"
 #include "media/alarm_db/alarm_database.h"
@@ -110,6 +111,7 @@ RecorderEnvironment MakeEnvironment(CAppData& app, platform::Event* endOfStreams
     }
   };
   env.onAlarmRecordFinished = AlarmRecordFinished;
+  env.programEnds = app::ProgramEndBegun;
   return env;
 }
 

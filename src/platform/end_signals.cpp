@@ -65,6 +65,7 @@ EndSignals::~EndSignals() {
     }
   }
   g_writeFd = -1;
+  g_firstArrived = 0;
   if (m_readFd >= 0) {
     ::close(m_readFd);
   }

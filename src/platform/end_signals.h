@@ -34,7 +34,8 @@ class EndSignals {
   // Reads the signals that arrived since the last call without waiting; the first of them, 0
   // when none.
   int TakeArrived();
-  // The first signal that arrived since the object was made; 0 when none.
+  // The first signal that arrived since the object was made; 0 when none, and once the object
+  // is gone.
   static int FirstArrived();
 
  private:
