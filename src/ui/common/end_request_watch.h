@@ -13,8 +13,8 @@
 //
 // The first signal begins the program's end before any window closes: from then on nothing new
 // starts (app/program_end.h). A signal that comes while the program is ending changes nothing:
-// the end under way is bounded, and ending at once would cut the records it is finishing.
-// SIGKILL remains for that.
+// ending at once would cut the records the end is finishing, and the end is bounded as a whole
+// (platform::EndBound, from the first signal's arrival: past it the process ends anyway).
 #pragma once
 
 #include <QObject>
