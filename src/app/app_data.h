@@ -255,6 +255,8 @@ class CAppData {
   std::mutex m_reLoginStartLock;
   std::atomic<std::uint64_t> m_disconnects{0};
   std::atomic<std::uint64_t> m_disconnectsAtLoss{0};
+  // The program's end has begun (app/program_end.h): set under m_reLoginStartLock, never cleared.
+  std::atomic<bool> m_bEndBegun{false};
 
   // 6. Main-window picture state.
   std::atomic<std::uint8_t> m_byPictureMode{1};

@@ -93,6 +93,13 @@ bool EngineThreadRunning(const ThreadHandle& field) {
   return field && field->IsRunning();
 }
 
+void RequestEngineThreadStop(const ThreadHandle& field) {
+  const std::lock_guard lock(FieldLock());
+  if (field) {
+    field->RequestStop();
+  }
+}
+
 namespace {
 
 bool InGroup(const AbandonedThread& entry, std::optional<ThreadGroup> group) {

@@ -47,6 +47,9 @@ std::uint32_t StopEngineThread(const char* routine, const char* name, ThreadHand
 
 // True while the field holds a thread that has not ended.
 bool EngineThreadRunning(const ThreadHandle& field);
+// Asks the thread in the field (if any) to stop, without waiting for it: its waits see the stop
+// at once; StopEngineThread ends it later within its time-out.
+void RequestEngineThreadStop(const ThreadHandle& field);
 
 // Threads given up by StopEngineThread that may still run (of the group, or all).
 std::size_t AbandonedThreadCount(std::optional<ThreadGroup> group = std::nullopt);

@@ -11,6 +11,7 @@
 #include "app/engine_threads.h"
 #include "app/kernel_threads.h"
 #include "app/login_pass.h"
+#include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "app/trace.h"
 #include "app/utility.h"
@@ -120,18 +121,30 @@ void EndRefusedSession(CAppData& app) {
   app.m_bPictureRefused = 0;
 }
 
-// Waits until every stream thread a teardown gave up has ended. The wait has no limit: such a
+// How often the wait for the stream threads of the session before looks whether the program's
+// end has begun.
+constexpr std::uint32_t kSessionThreadsLookMs = 100;
+
+// Waits until every stream thread a teardown gave up has ended, before the next session: such a
 // thread still runs on the session's semaphores, rings and ring indexes, which must not be
-// freed, made anew or reset under it.
-void WaitUntilSessionThreadsEnd() {
+// freed, made anew or reset under it. The wait has no limit of its own but the program's end:
+// false once that has begun (a TERM while the thread hangs), and the program ends without a next
+// session, keeping what the thread may still use (ExitInstance).
+bool WaitUntilSessionThreadsEnd() {
   if (app::AbandonedThreadCount(app::ThreadGroup::kSession) == 0) {
-    return;
+    return true;
   }
   app::TraceLine(
       "CKavelinApp::InitInstance : a stream thread of the session before still runs; waiting "
       "for it \n");
-  while (!app::WaitForAbandonedThreads(kAbandonedGraceMs, app::ThreadGroup::kSession)) {
+  while (!app::WaitForAbandonedThreads(kSessionThreadsLookMs, app::ThreadGroup::kSession)) {
+    if (app::ProgramEndBegun()) {
+      app::TraceLine(
+          "CKavelinApp::InitInstance : the program ends; the stream thread is not waited for \n");
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace
@@ -514,6 +527,12 @@ int CKavelinApp::InitLoginResource() {
   if (!g_lpApp || state.shuttingDown) {
     return 0;
   }
+  if (app::ProgramEndBegun()) {
+    // A re-login's rebuild, or a login at the login window, that meets the end: the end would
+    // only cut the session, and its recorders would open records it leaves empty.
+    app::TraceLine("CKavelinApp::InitLoginResource : the program ends; no new session \n");
+    return 0;
+  }
   CAppData& app = *g_lpApp;
   if (app::AbandonedThreadCount(app::ThreadGroup::kSession) != 0) {
     // A stream thread given up by the last teardown still uses the rings, their indexes and
@@ -751,7 +770,9 @@ int CKavelinApp::InitInstance() {
     ExitLoginResource();
     ExitProcessResource();
     EndRefusedSession(app);
-    WaitUntilSessionThreadsEnd();
+    if (!WaitUntilSessionThreadsEnd()) {
+      return 0;
+    }
     FreeSemaphore();
     InitialSemaphore();
     ResetStreamState();

@@ -11,6 +11,7 @@
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
 #include "app/kavelin_app.h"
+#include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -134,7 +135,20 @@ LossHandling WaitForTerminate(CAppData& app, const platform::StopToken& stop) {
   }
 }
 
+// True once the program's end has begun: the end takes the session down itself, and a re-login
+// would only log in and ask for streams the end then cuts.
+bool NoReLoginAtTheEnd() {
+  if (!app::ProgramEndBegun()) {
+    return false;
+  }
+  app::TraceLine("Process_KernelMessageThread : the program ends; no re-login \n");
+  return true;
+}
+
 LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop) {
+  if (NoReLoginAtTheEnd()) {
+    return LossHandling::Done;
+  }
   // AV SWITCH ends the streams on purpose through this road (it sets m_bAvSwitched first).
   const bool avSwitch = app.m_bAvSwitched.load() != 0;
   // A session lost within seconds of its start (the device refused the stream) is logged into
@@ -168,6 +182,10 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
     // The operator disconnected after the loss was reported: the window stays as DISCONNECT
     // left it, and the loss stays reported until a new login.
     app::TraceLine("Process_KernelMessageThread : disconnected meanwhile; no re-login \n");
+    return LossHandling::Done;
+  }
+  // The end may have begun while the streams were taken down; it begins under the same lock.
+  if (NoReLoginAtTheEnd()) {
     return LossHandling::Done;
   }
   app::TraceStep("Process_KernelMessage: \"Login Button 1\" in");

@@ -9,6 +9,7 @@
 #include "app/engine_threads.h"
 #include "app/kavelin_app.h"
 #include "app/kernel_threads.h"
+#include "app/program_end.h"
 #include "app/trace.h"
 #include "media/frame_header.h"
 #include "net/login_exchange.h"
@@ -253,6 +254,16 @@ bool WaitAsAfterFailure(CAppData& app, platform::IClock& clock, const platform::
   return true;
 }
 
+// True once the program's end has begun (which also asks this thread to stop): the re-login goes
+// no further, neither to a login, nor to a new session, nor to its streams.
+bool EndHasBegun() {
+  if (!app::ProgramEndBegun()) {
+    return false;
+  }
+  app::TraceLine("ReLoginThread : the program ends; the re-login goes no further \n");
+  return true;
+}
+
 std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession) {
   if (!g_lpApp) {
     return 0;
@@ -282,6 +293,9 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
     }
   }
   for (;;) {
+    if (EndHasBegun()) {
+      return 0;
+    }
     theApp.GetLocalAddress();
     app.m_wUserLevel = kUserLevelReLogin;
     const Attempt attempt = AttemptLogin(app, stop);
@@ -306,6 +320,9 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
     }
   }
 
+  if (EndHasBegun()) {
+    return 0;
+  }
   PostStep(app, "Login Button 0", kStatusLoggedIn);
   LayOutMainWindow(app);
   app.m_bStatusShown = 0;
@@ -348,6 +365,9 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
       sink->RefreshRecordButton();
     }
   }
+  if (EndHasBegun()) {
+    return 0;
+  }
   app::SignalEvent(app.StartToGetJpegImageEvent);
   app::SignalEvent(app.StartToGetAudioEvent);
   app::TraceStep("ReLoginThread: out");
@@ -369,6 +389,10 @@ bool ConnectReLogin() {
     return false;
   }
   CAppData& app = *g_lpApp;
+  if (app::ProgramEndBegun()) {
+    app::TraceLine("ConnectReLogin : the program ends; no re-login \n");
+    return false;
+  }
   app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
                         kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
   return app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",

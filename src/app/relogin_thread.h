@@ -72,6 +72,7 @@ std::uint32_t ReLoginThread(platform::StopToken stop);
 std::uint32_t ReLoginThreadAfterShortSession(platform::StopToken stop);
 
 // The main window's CONNECT button: starts the re-login thread into h_ReLoginThread (one still
-// running is stopped first, within 30 ms). False when the thread cannot be created. DISCONNECT
-// ends it among its steps (ui/main/connection_waits.h).
+// running is stopped first, within 30 ms). False when the thread cannot be created or the
+// program's end has begun (app/program_end.h). DISCONNECT ends it among its steps
+// (ui/main/connection_waits.h).
 bool ConnectReLogin();

@@ -8,6 +8,7 @@
 
 #include "app/app_data.h"
 #include "app/engine_threads.h"
+#include "app/program_end.h"
 #include "app/recorder_stops.h"
 #include "app/trace.h"
 #include "media/alarm_db/alarm_database.h"
@@ -106,6 +107,7 @@ RecorderEnvironment MakeEnvironment(CAppData& app, platform::Event* endOfStreams
   };
   env.enterAlarmRecord = EnterAlarmRecord;
   env.onAlarmRecordFinished = AlarmRecordFinished;
+  env.programEnds = app::ProgramEndBegun;
   return env;
 }
 

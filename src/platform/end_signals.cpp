@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,14 @@ std::atomic<int> g_writeFd{-1};
 std::atomic<int> g_firstArrived{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Posted by the handler at each signal (sem_post is async-signal safe): EndBound's thread waits
+// on it for the first one.
+struct Arrivals {
+  Arrivals() { ::sem_init(&count, 0, 0); }
+  sem_t count{};
+};
+Arrivals g_arrivals;
+
 extern "C" void OnEndSignal(int signal) {
   const int savedErrno = errno;
   int none = 0;
@@ -28,6 +37,7 @@ extern "C" void OnEndSignal(int signal) {
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
   }
+  ::sem_post(&g_arrivals.count);
   errno = savedErrno;
 }
 
@@ -65,6 +75,7 @@ EndSignals::~EndSignals() {
     }
   }
   g_writeFd = -1;
+  g_firstArrived = 0;
   if (m_readFd >= 0) {
     ::close(m_readFd);
   }
@@ -110,6 +121,32 @@ void EndBySignal(int signal) {
   // A signal whose default action does not end the process: the status a shell gives a process
   // ended by it.
   std::_Exit(128 + signal);
+}
+
+EndBound::EndBound(IClock& clock, std::uint32_t boundMs, std::function<void(int signal)> overrun) {
+  m_thread.Start("EndBound", [&clock, boundMs, overrun = std::move(overrun)](StopToken stop) {
+    // Each post is a signal (or this object's end); only the first signal counts, and posts left
+    // from signals before the EndSignals object that lives now are passed over.
+    while (EndSignals::FirstArrived() == 0) {
+      if (::sem_wait(&g_arrivals.count) != 0 && errno != EINTR) {
+        return 1u;
+      }
+      if (stop.StopRequested()) {
+        return 0u;
+      }
+    }
+    const int signal = EndSignals::FirstArrived();
+    if (clock.WaitAny({&stop.StopEvent()}, boundMs) == kWaitTimeout) {
+      overrun(signal);
+    }
+    return 0u;
+  });
+}
+
+EndBound::~EndBound() {
+  m_thread.RequestStop();
+  ::sem_post(&g_arrivals.count);
+  m_thread.Join();
 }
 
 }  // namespace platform

@@ -8,10 +8,21 @@
 // After the program has ended on such a signal, EndBySignal ends the process by that signal's
 // own default action, so that whoever started it (a shell, a script, a service manager) sees it
 // ended by that signal, as it would have without the program's clean end.
+//
+// The end a signal asks for is bounded as a whole (EndBound): a second signal changes nothing, so
+// an end held up by something that does not answer (a lock another process keeps, a disk or a
+// share that hangs, a thread that does not stop) would otherwise leave SIGKILL as the only way
+// out. Once kEndBoundMs have passed since the first signal and the program has not ended, the
+// process ends anyway, by that signal; the program's next start finishes the records it cut.
 #pragma once
 
 #include <array>
 #include <csignal>
+#include <cstdint>
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/thread.h"
 
 namespace platform {
 
@@ -34,7 +45,8 @@ class EndSignals {
   // Reads the signals that arrived since the last call without waiting; the first of them, 0
   // when none.
   int TakeArrived();
-  // The first signal that arrived since the object was made; 0 when none.
+  // The first signal that arrived since the object was made; 0 when none, and once the object
+  // is gone.
   static int FirstArrived();
 
  private:
@@ -47,5 +59,29 @@ class EndSignals {
 // Ends the process by signal's default action (the program's own end is done): the signal's
 // disposition is set back to the default, the signal unblocked and raised. Does not return.
 [[noreturn]] void EndBySignal(int signal);
+
+// The time the program has to end once an end signal has arrived. The end normally takes 0.1 to
+// 0.4 s (0.7 s under ThreadSanitizer); each of its waits has a limit of its own (30 ms to 5 s),
+// reached only when a thread or a disk does not answer. 10 s is far above any end that goes on
+// by itself, short enough for a person at Ctrl-C, and well below a service manager's stop
+// time-out (after which it would send SIGKILL, with no word of why).
+inline constexpr std::uint32_t kEndBoundMs = 10000;
+
+// While an object lives, the first end signal that arrives (told by the signal's handler itself,
+// whatever the program's threads are doing) starts a count of boundMs on clock; when it runs out
+// before the object is gone, overrun is called with that signal, on the object's own thread.
+// The program's overrun ends the process. The object's end, the program's end done, stops the
+// count; without an end signal nothing is counted. Made while an EndSignals lives, and gone
+// before it.
+class EndBound {
+ public:
+  EndBound(IClock& clock, std::uint32_t boundMs, std::function<void(int signal)> overrun);
+  ~EndBound();
+  EndBound(const EndBound&) = delete;
+  EndBound& operator=(const EndBound&) = delete;
+
+ private:
+  Thread m_thread;
+};
 
 }  // namespace platform

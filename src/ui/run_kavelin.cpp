@@ -1,10 +1,14 @@
 #include "ui/run_kavelin.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QScreen>
 #include <optional>
+#include <string>
 
 #include "app/kavelin_app.h"
+#include "app/trace.h"
 #include "media/media_hooks.h"
 #include "media/recording_hooks.h"
 #include "platform/audio_alsa/alsa_audio_out.h"
@@ -20,11 +24,37 @@
 #include "ui/main/kavelin_main_window.h"
 
 namespace ui {
+namespace {
 
-int RunKavelin(int argc, char** argv, KavelinWindows windows, int* endingSignal) {
+// Past the end's bound: said on the standard error first (a plain write, which takes no lock a
+// held thread could keep), then in the trace, and the process ends.
+void EndOverrun(int signal, const std::function<void(int)>& endProcess) {
+  const std::string text = FormatDebugText(
+      "the program did not end within %u s of signal %d; it ends now, and its next start "
+      "finishes the records this cuts \n",
+      platform::kEndBoundMs / 1000u, signal);
+  const std::string said = "kavelin: " + text;
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
+  app::TraceLine("RunKavelin : " + text);
+  if (endProcess)
+    endProcess(signal);
+  else
+    platform::EndBySignal(signal);
+}
+
+}  // namespace
+
+int RunKavelin(int argc, char** argv, KavelinWindows windows, int* endingSignal,
+               EndBoundParts endBound) {
   // Caught before anything else runs: a signal during start-up ends the program at its first
-  // window instead of killing it.
+  // window instead of killing it. The end it asks for is bounded from its arrival on, whatever
+  // the program's threads are doing then.
   platform::EndSignals endSignals;
+  platform::EndBound bound(endBound.clock != nullptr ? *endBound.clock : app::Clock(),
+                           platform::kEndBoundMs,
+                           [endProcess = std::move(endBound.endProcess)](int signal) {
+                             EndOverrun(signal, endProcess);
+                           });
   std::optional<QApplication> application;
   if (QApplication::instance() == nullptr)
     application.emplace(argc, argv);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "fakes/temp_folder.h"
 #include "net/ctrl_file.h"
 #include "net/net_environment.h"
+#include "platform/end_signals.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/testing/fake_message_box.h"
@@ -203,6 +206,36 @@ class CountingClock final : public platform::IClock {
   std::mutex m_mutex;
   std::condition_variable m_called;
   std::size_t m_calls = 0;
+};
+
+// TERM arrives while the program catches the end signals (platform::EndSignals), as the
+// program's own start-up catches them: the end it asks for has begun. At the end of the scope
+// the test program's own dispositions come back.
+class TermArrived {
+ public:
+  TermArrived() {
+    // Caught whatever the test program was started with (a TERM ignored stays ignored).
+    struct sigaction none {};
+    none.sa_handler = [](int) {};
+    sigemptyset(&none.sa_mask);
+    for (std::size_t i = 0; i < platform::kEndSignals.size(); ++i) {
+      ::sigaction(platform::kEndSignals[i], &none, &m_saved[i]);
+    }
+    m_signals = std::make_unique<platform::EndSignals>();
+    ::raise(SIGTERM);
+  }
+  ~TermArrived() {
+    m_signals.reset();
+    for (std::size_t i = 0; i < platform::kEndSignals.size(); ++i) {
+      ::sigaction(platform::kEndSignals[i], &m_saved[i], nullptr);
+    }
+  }
+  TermArrived(const TermArrived&) = delete;
+  TermArrived& operator=(const TermArrived&) = delete;
+
+ private:
+  std::array<struct sigaction, platform::kEndSignals.size()> m_saved{};
+  std::unique_ptr<platform::EndSignals> m_signals;
 };
 
 class LifecycleTest : public ::testing::Test {

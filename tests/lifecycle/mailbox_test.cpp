@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "fakes/fake_video_server.h"
@@ -224,6 +226,47 @@ TEST_F(MailboxTest, StreamsTakenDownGiveNoReLogin) {
   EXPECT_EQ(m_log->Count("ReLoginThread: \"Start Login\" in"), 0u);
   EXPECT_EQ(LockCount(), 1u);
 }
+
+// Once the program's end has begun (Close, or an end signal whose handler told it before the
+// window has seen it), a lost connection, a CONNECT and a rebuild of the session start nothing:
+// no re-login, no login at the server, no stream thread.
+enum class EndBegunBy { kClose, kTerm };
+
+class EndBegunTest : public MailboxTest, public ::testing::WithParamInterface<EndBegunBy> {};
+
+TEST_P(EndBegunTest, ALossAConnectOrARebuildStartsNothing) {
+  fakes::FakeVideoServer server;
+  UseServer(server.WebPort());
+  std::optional<TermArrived> term;
+  if (GetParam() == EndBegunBy::kTerm)
+    term.emplace();
+  else
+    app::BeginProgramEnd();
+
+  MessageTrigger(1);
+  ASSERT_TRUE(MailboxServedEarlierReports());
+  EXPECT_EQ(m_log->Count("Got h_Process_Notify_TerminateEvent"), 0u);
+  EXPECT_FALSE(ConnectReLogin());
+
+  const EventHandle terminateDone = app::LoadHandle(g_lpApp->m_hTerminateDoneEvent);
+  const EventHandle initDone = app::LoadHandle(g_lpApp->m_hInitDoneEvent);
+  app::SignalEvent(g_lpApp->h_Process_Notify_TerminateEvent);
+  ASSERT_TRUE(terminateDone->Wait(20000));
+  app::SignalEvent(g_lpApp->Process_Notify_InitEvent);
+  ASSERT_TRUE(m_log->WaitFor("Process_Init_Thread : InitLoginResource is failed"));
+  EXPECT_FALSE(initDone->IsSet());
+  EXPECT_FALSE(g_lpApp->ShowImageDataThread);
+
+  EXPECT_EQ(m_log->Count("ReLoginThread:"), 0u);
+  EXPECT_FALSE(g_lpApp->h_ReLoginThread);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndBegunTest,
+                         ::testing::Values(EndBegunBy::kClose, EndBegunBy::kTerm),
+                         [](const auto& info) {
+                           return info.param == EndBegunBy::kClose ? "Close" : "Term";
+                         });
 
 TEST_F(MailboxTest, FailedRebuildIsNotAnsweredAndTheInitThreadServesTheNextOne) {
   const EventHandle terminateDone = app::LoadHandle(g_lpApp->m_hTerminateDoneEvent);

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <thread>
 
+#include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "fakes/fake_video_server.h"
+#include "fakes/wait_until.h"
 #include "lifecycle_fixture.h"
 #include "net/cgi_url.h"
 #include "net/penta_send_command.h"
@@ -18,6 +21,7 @@
 namespace lifecycle_test {
 namespace {
 
+using fakes::WaitUntil;
 using std::chrono::milliseconds;
 
 TEST(StreamLayoutTest, WidthAndHeightGiveResolutionStandardAndSkin) {
@@ -317,6 +321,76 @@ TEST_F(ReLoginTest, RebuildThatDoesNotAnswerDoesNotStartTheStreams) {
   EXPECT_EQ(m_sink->CallsStartingWith("ShowStreamTimeControl"),
             (std::vector<std::string>{"ShowStreamTimeControl(0)"}));
 }
+
+// A re-login under way when the program's end begins goes no further: no attempt after its
+// back-off, and after a login answered as the end begins no stream request, no rebuild and no
+// start of the streams. Close stops it where it is; a TERM the window has not seen yet lets it
+// run to its next step, where it ends.
+enum class EndDuringReLogin { kCloseInTheBackOff, kTermInTheBackOff, kCloseAsTheLoginIsAnswered };
+
+class ReLoginEndTest : public ReLoginTest,
+                       public ::testing::WithParamInterface<EndDuringReLogin> {};
+
+TEST_P(ReLoginEndTest, AReLoginUnderWayGoesNoFurtherOnceTheEndBegins) {
+  const EndDuringReLogin when = GetParam();
+  m_server.SetStreamReply(StreamReply(704, 576, 20));
+  if (when == EndDuringReLogin::kCloseAsTheLoginIsAnswered) {
+    m_server.SetLoginCheck([](const std::string&, const std::string&) {
+      app::BeginProgramEnd();
+      return true;
+    });
+  } else {
+    m_server.SetCredentials("nobody", "nothing");  // every login is refused
+  }
+  auto initRequest = std::make_shared<platform::Event>();
+  app::StoreHandle(g_lpApp->Process_Notify_InitEvent, initRequest);
+  app::StoreHandle(g_lpApp->m_hInitDoneEvent, std::make_shared<platform::Event>());
+  auto startVideo = std::make_shared<platform::Event>();
+  app::StoreHandle(g_lpApp->StartToGetJpegImageEvent, startVideo);
+  ASSERT_TRUE(app::StartEngineThread(g_lpApp->h_ReLoginThread, g_lpApp->h_ReLoginThreadId,
+                                     "ReLoginThread", ReLoginThread));
+  std::optional<TermArrived> term;
+  if (when != EndDuringReLogin::kCloseAsTheLoginIsAnswered) {
+    ASSERT_TRUE(m_clock.WaitForWaiters(1));  // the 2 s pause after the refused attempt
+    if (when == EndDuringReLogin::kCloseInTheBackOff) {
+      app::BeginProgramEnd();
+    } else {
+      term.emplace();
+      for (const std::uint32_t wait :
+           {kReLoginPauseMs, ReLoginBackOffMs(0), kReLoginAfterStatusMs}) {
+        ASSERT_TRUE(m_clock.WaitForWaiters(1));
+        m_clock.Advance(wait);
+      }
+    }
+  }
+  ASSERT_TRUE(WaitUntil([] { return !app::EngineThreadRunning(g_lpApp->h_ReLoginThread); }));
+
+  EXPECT_EQ(m_server.RequestsTo("/Login.cgi").size(), 1u);
+  EXPECT_TRUE(m_server.RequestsTo("/RequestStream.cgi").empty());
+  EXPECT_FALSE(initRequest->IsSet());
+  EXPECT_FALSE(startVideo->IsSet());
+  // After a TERM the statuses of the waits were posted, up to the next "Start login".
+  EXPECT_EQ(Statuses(),
+            when == EndDuringReLogin::kTermInTheBackOff
+                ? (std::vector<platform::LParam>{kStatusStartLogin, kStatusFailed, kStatusElapsed,
+                                                 kStatusRetrying, kStatusStartLogin})
+                : (std::vector<platform::LParam>{kStatusStartLogin}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReLoginEndTest,
+                         ::testing::Values(EndDuringReLogin::kCloseInTheBackOff,
+                                           EndDuringReLogin::kTermInTheBackOff,
+                                           EndDuringReLogin::kCloseAsTheLoginIsAnswered),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case EndDuringReLogin::kCloseInTheBackOff:
+                               return "CloseInTheBackOff";
+                             case EndDuringReLogin::kTermInTheBackOff:
+                               return "TermInTheBackOff";
+                             default:
+                               return "CloseAsTheLoginIsAnswered";
+                           }
+                         });
 
 // RECORD's face comes from the user recorder alone: the re-login shows it at its start, and once
 // more after the rebuild when a user record interrupted by the loss goes on in the new session.

@@ -3,9 +3,12 @@
 // sizes the buffers can hold.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <optional>
+#include <thread>
 
+#include "fakes/wait_until.h"
 #include "lifecycle_fixture.h"
 #include "media/frame_header.h"
 #include "platform/display.h"
@@ -233,6 +236,50 @@ TEST_F(StartupTest, StreamItCannotShowGivesItsMessageAndOpensTheLoginWindowAgain
     EXPECT_EQ(g_lpApp->m_bPictureRefused.load(), 0u);
     theApp.ExitInstance();
   }
+}
+
+// A session ended for its picture while one of its stream threads hangs: start-up waits for that
+// thread before the next session, without a limit of its own. A TERM meanwhile (no window can
+// take it: start-up holds the GUI thread) ends the program there, without the login window
+// again, and what the thread may still use is kept.
+TEST_F(StartupTest, TermWhileAStreamThreadOfARefusedSessionHangsEndsTheProgram) {
+  auto release = std::make_shared<platform::Event>(platform::ResetMode::Manual, false);
+  app::MediaEngineHooks hooks = app::StandInMediaHooks();
+  hooks.mpeg4Compose = [release]() -> app::ThreadBody {
+    return [release](platform::StopToken) {
+      release->Wait();
+      return 0u;
+    };
+  };
+  app::SetMediaHooks(hooks);
+  auto login = std::make_shared<HeadlessLoginWindow>(std::vector<HeadlessLoginWindow::Round>{
+      {platform::IDOK, 0, 0, 0, 4}, {platform::IDOK, 0, 0, 0, 4}});
+  auto main = std::make_shared<HeadlessMainWindow>();
+  main->scenario = [&main] {
+    if (main->runs == 1)
+      RefusePicture(800, 600);
+  };
+  app::SetLoginWindow(login);
+  app::SetMainWindow(main);
+
+  std::optional<TermArrived> term;
+  std::atomic<bool> returned{false};
+  std::thread ender([&] {
+    if (m_log->WaitFor("InitInstance : a stream thread of the session before still runs"))
+      term.emplace();
+    // Bounds a start-up that does not end: the thread is let go.
+    if (!fakes::WaitUntil([&] { return returned.load(); }))
+      release->Set();
+  });
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  returned = true;
+  ender.join();
+  EXPECT_FALSE(release->IsSet());
+  EXPECT_EQ(login->Fields().size(), 1u);
+  EXPECT_EQ(main->runs, 1);
+  EXPECT_EQ(app::AbandonedThreadCount(app::ThreadGroup::kSession), 1u);
+  release->Set();
+  term.reset();
 }
 
 // The message for pictures of another size than the reply announced names both sizes, each

@@ -8,6 +8,7 @@
 
 #include "app/engine_threads.h"
 #include "app/kernel_threads.h"
+#include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "commands_fixture.h"
 #include "fakes/wait_until.h"
@@ -336,7 +337,12 @@ TEST_F(ConnectionTest, TheFeedbackCodeWaitsForABusyMailboxWithinItsLimit) {
   app.h_FeedBackMessageTriggerSemaphore->Release();
 }
 
-TEST_F(ConnectionTest, ACloseDuringTheWaitsEndsTheWindowAfterThem) {
+// A close during DISCONNECT's waits (the life time's end, or the Close button) begins the
+// program's end at once, so that nothing new starts meanwhile; the window ends after the waits.
+class CloseDuringTheWaitsTest : public ConnectionTest,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseDuringTheWaitsTest, TheEndBeginsAtOnceAndTheWindowEndsAfterThem) {
   platform::testing::ManualClock clock(1000);
   app::SetClock(&clock);
   CKavelinDlg& window = OpenConnected();
@@ -344,15 +350,23 @@ TEST_F(ConnectionTest, ACloseDuringTheWaitsEndsTheWindowAfterThem) {
   g_lpApp->m_bStreamsStarted = 1;
   window.OnCommand(IDC_CONNECT);
   ASSERT_TRUE(clock.WaitForWaiters(1));
-  platform::PostMessage(window.Handle(), WM_LIFETIMEUP, 0, 0);
+  if (GetParam())
+    platform::PostMessage(window.Handle(), WM_LIFETIMEUP, 0, 0);
+  else
+    window.OnCommand(IDC_TITLE_CLOSE);
   ProcessEvents();
   EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(app::ProgramEndBegun());
   clock.Advance(1000);
   ASSERT_TRUE(clock.WaitForWaiters(1));
   clock.Advance(7000);
   ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
   EXPECT_FALSE(window.isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, CloseDuringTheWaitsTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "LifeTimeOver" : "CloseButton";
+});
 
 TEST_F(ConnectionTest, ConnectStartsTheReLoginAndShowsIt) {
   CKavelinDlg& window = OpenConnected();

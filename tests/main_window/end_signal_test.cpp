@@ -14,7 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "app/app_seams.h"
 #include "app/relogin_thread.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
@@ -24,9 +28,12 @@
 #include "media/record/vs4_format.h"
 #include "platform/end_signals.h"
 #include "platform/message_box.h"
+#include "platform/testing/manual_clock.h"
 #include "program_seams_test.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main/kavelin_dlg.h"
+#include "ui/main/kavelin_main_window.h"
+#include "ui/main/main_window_engine.h"
 #include "ui/run_kavelin.h"
 
 namespace main_window_test {
@@ -88,7 +95,8 @@ class EndSignalRun : public ProgramSeamsTest<::testing::Test> {
 
   // Runs the program with `step` called every 20 ms until it returns true; after 60 s every
   // window is closed as an operator would (the test then fails on what it expects). Returns the
-  // signal RunKavelin handed back.
+  // signal RunKavelin handed back. The end's bound counts on m_boundClock, which only a test
+  // moves; past it the process is not ended: m_cut takes the signal and m_onCut is called.
   int Run(ui::KavelinWindows windows, const std::function<bool()>& step) {
     const auto deadline = SteadyClock::now() + 60s;
     bool stepping = true;
@@ -113,7 +121,12 @@ class EndSignalRun : public ProgramSeamsTest<::testing::Test> {
     static char name[] = "kavelin";
     static char* argv[] = {name, nullptr};
     int endingSignal = 0;
-    ui::RunKavelin(1, argv, windows, &endingSignal);
+    ui::RunKavelin(1, argv, windows, &endingSignal,
+                   ui::EndBoundParts{&m_boundClock, [this](int signal) {
+                                       m_cut = signal;
+                                       if (m_onCut)
+                                         m_onCut();
+                                     }});
     m_ended = SteadyClock::now();
     return endingSignal;
   }
@@ -133,6 +146,9 @@ class EndSignalRun : public ProgramSeamsTest<::testing::Test> {
   fakes::FakeStreamServer m_stream;
   fakes::FakeVideoServer m_web;
   bool m_timedOut = false;
+  platform::testing::ManualClock m_boundClock;
+  std::atomic<int> m_cut{0};
+  std::function<void()> m_onCut;
 
  private:
   std::array<struct sigaction, platform::kEndSignals.size()> m_saved{};
@@ -209,6 +225,7 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
   EXPECT_FALSE(m_timedOut);
   EXPECT_EQ(phase, Phase::kDone);
   EXPECT_EQ(signal, c.signal);
+  EXPECT_EQ(m_cut.load(), 0);
   EXPECT_LT(SecondsToTheEnd(), 20.0);
   RecordProperty("seconds_to_the_end", std::to_string(SecondsToTheEnd()));
   EXPECT_EQ(m_login->Runs(), 1);
@@ -238,6 +255,71 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{SIGTERM, Scene::kMessageBox, "TermWithAMessageBoxOpen"},
                       Case{SIGTERM, Scene::kReLogin, "TermWhileTheReLoginWaits"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A TERM on a program whose end does not come (here the main window's stop of the recorders is
+// held, as by a lock another process keeps): the end is cut 10 s of the bound's clock after the
+// signal, not a moment earlier, by that signal, and the trace says so. (The test's cut lets the
+// held stop go, so the program then ends as it would have.)
+TEST_F(EndSignalRun, AnEndThatDoesNotComeIsCutTenSecondsAfterTheSignal) {
+  std::atomic<bool> held{false};
+  std::atomic<bool> letGo{false};
+  m_onCut = [&letGo] { letGo = true; };
+  const auto waitFor = [](const std::function<bool()>& done) {
+    const auto deadline = SteadyClock::now() + 20s;
+    while (!done() && SteadyClock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    return done();
+  };
+  ports::MainWindowEngine engine = ports::MainWindowEngine::Defaults();
+  engine.stopRecorders = [stop = engine.stopRecorders, &held, &letGo, waitFor] {
+    held = true;
+    waitFor([&letGo] { return letGo.load(); });
+    stop();
+  };
+  std::mutex linesLock;
+  std::vector<std::string> lines;
+  app::SetTraceObserver([&](const std::string& line) {
+    const std::lock_guard lock(linesLock);
+    lines.push_back(line);
+  });
+  int cutEarly = -1;
+  std::thread mover([&] {
+    if (!waitFor([&held] { return held.load(); }) || !m_boundClock.WaitForWaiters(1)) {
+      letGo = true;
+      return;
+    }
+    m_boundClock.Advance(platform::kEndBoundMs - 1);
+    if (m_boundClock.WaitForWaiters(1))
+      cutEarly = m_cut.load();
+    m_boundClock.Advance(1);
+    if (!waitFor([this] { return m_cut.load() != 0; }))
+      letGo = true;
+  });
+  const int signal =
+      Run(ui::KavelinWindows{m_login,
+                             ui::MakeKavelinMainWindow(engine, ports::SysConfEngine::Defaults())},
+          [&] {
+            if (VisibleMainWindow() == nullptr || g_lpApp->m_dwDisplayedFrames.load() < 5)
+              return false;
+            Raise(SIGTERM);
+            return true;
+          });
+  mover.join();
+  app::SetTraceObserver(nullptr);
+  EXPECT_TRUE(held.load());
+  EXPECT_EQ(cutEarly, 0);
+  EXPECT_EQ(m_cut.load(), SIGTERM);
+  EXPECT_EQ(signal, SIGTERM);
+  const std::lock_guard lock(linesLock);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.rfind(
+                                       "RunKavelin : the program did not end within 10 s "
+                                       "of signal 15",
+                                       0) == 0;
+                          }),
+            1);
+}
 
 // With the login window only (the program's own), TERM ends the program as the window's Cancel
 // does: no login, no main window.

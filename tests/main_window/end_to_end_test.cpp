@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/engine_threads.h"
 #include "app/kernel_threads.h"
 #include "app/relogin_thread.h"
 #include "app/stream_stand_ins.h"
@@ -1045,6 +1046,94 @@ TEST_F(EndToEndTest, CloseDuringAnAlarmOverTcpLeavesItsRecordFinishedAndNoOther)
   // The alarm began with the stream and lasted to Close: one record, the one open at Close.
   EXPECT_EQ(files, std::vector<std::string>{recordAtClose});
   EXPECT_EQ(entered, std::vector<std::string>{recordAtClose});
+}
+
+// Close while an alarm records, and at the same moment the stream is lost (as after the program
+// was held, when the receivers give the stream up as the end begins): the end starts nothing new.
+// No re-login logs in again, no stream is asked for, no session is built and no alarm record
+// opens; the record open at Close is the one record, finished and entered. Here the loss comes
+// right after Close's stop of the recorders, and the end goes on only once the engine has taken
+// the loss up (a re-login started by it, once it has logged in and started the streams again, and
+// its session's alarm record, once that has opened).
+TEST_F(EndToEndTest, CloseAsTheStreamIsLostStartsNoReLoginSessionOrRecord) {
+  platform::testing::ManualClock clock(1000000);
+  app::SetClock(&clock);
+  const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+  ASSERT_FALSE(clip.empty());
+  fakes::FakeStreamServer stream;
+  stream.SetVideoClip(clip);
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+  stream.SetAlarmSpans({{0, 1000000}});
+  fakes::FakeVideoServer web;
+  web.SetStreamReply(StreamReply(stream.Port()));
+  std::atomic<int> logins{0};
+  web.SetLoginCheck([&](const std::string&, const std::string&) {
+    ++logins;
+    return true;
+  });
+  WriteSettings(web.WebPort(), 4, 1);
+
+  std::string recordAtClose;
+  ports::MainWindowEngine engine = ports::MainWindowEngine::Defaults();
+  engine.stopRecorders = [stop = engine.stopRecorders, &stream, &recordAtClose] {
+    stop();
+    CAppData& app = *g_lpApp;
+    // Looks (without running the window's events: the window is in its end) until done holds.
+    const auto waitFor = [](const std::function<bool()>& done) {
+      const auto deadline = SteadyClock::now() + std::chrono::seconds(20);
+      while (!done() && SteadyClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return done();
+    };
+    stream.EndStreams();
+    const EventHandle lossReported = app::LoadHandle(app.h_NotifyMessageTriggerEvent);
+    ASSERT_NE(lossReported, nullptr);
+    ASSERT_TRUE(waitFor([&] { return lossReported->IsSet(); }));
+    // A message posted after the loss report is handled after it.
+    ASSERT_TRUE(PostKernelMessage(kKernelFeedback, 20000));
+    ASSERT_TRUE(waitFor([&] {
+      const bool newRecord =
+          app.m_AlarmRecord.HasOpenFile() && app.m_AlarmRecord.LastFileName() != recordAtClose;
+      return !app::EngineThreadRunning(app.h_ReLoginThread) &&
+             (stream.Requests().size() < 2 || newRecord);
+    }));
+  };
+  app::SetMainWindow(ui::MakeKavelinMainWindow(engine, ports::SysConfEngine::Defaults()));
+
+  RunProgram([&](CKavelinDlg& window) {
+    CAlarmRecord& alarm = g_lpApp->m_AlarmRecord;
+    if (!alarm.IsRecording() || g_lpApp->m_dwDisplayedFrames.load() < 30)
+      return false;
+    // A session of more than a few seconds: a re-login after its loss logs in at once.
+    clock.Advance(kShortSessionMs);
+    recordAtClose = alarm.LastFileName();
+    QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    return true;
+  });
+  app::SetClock(nullptr);
+  ASSERT_FALSE(recordAtClose.empty());
+
+  EXPECT_EQ(logins.load(), 1);
+  EXPECT_EQ(web.RequestsTo("/RequestStream.cgi").size(), 1u);
+  EXPECT_EQ(stream.Requests().size(), 1u);
+  const auto entries = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(entries.has_value());
+  std::vector<std::string> entered;
+  for (const AlarmDataRecord& entry : *entries)
+    entered.push_back(entry.FileName());
+  std::vector<std::string> files;
+  for (const auto& item : std::filesystem::directory_iterator(m_folder / "Desktop"))
+    files.push_back(item.path().string());
+  EXPECT_EQ(files, std::vector<std::string>{recordAtClose});
+  EXPECT_EQ(entered, std::vector<std::string>{recordAtClose});
+  std::ifstream in(recordAtClose, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  Vs4ReadError error{};
+  const auto record = ReadVs4(bytes, &error);
+  ASSERT_TRUE(record) << Vs4ReadErrorName(error);
+  EXPECT_GT(record->frames.size(), 10u);
 }
 
 // A server that goes away while its picture shows and comes back: the test ends its streams

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <tuple>
 
+#include "app/kavelin_app.h"
 #include "app/kernel_threads.h"
 #include "app/trace.h"
 #include "main_window_fixture.h"
@@ -104,6 +106,44 @@ TEST_F(WindowEndTest, TheEndStopsTheRecordersThenTheResourcesAndStaysWhenTheyFai
     EXPECT_EQ(app::MainWindowSink() == window.Sink(), !ended);
     m_window.reset();
     app::SetMainWindowSink(nullptr);
+  }
+}
+
+// Close, the life time's end and the window manager's close begin the program's end before the
+// window takes anything down; a session ended for its picture (start-up opens the login window
+// again) is not the program's end.
+TEST_F(WindowEndTest, TheProgramsEndBeginsFirstUnlessThePictureWasRefused) {
+  const std::vector<std::tuple<const char*, std::function<void(CKavelinDlg&)>, bool>> roads = {
+      {"Close button", [](CKavelinDlg& w) { w.Button(IDC_TITLE_CLOSE)->click(); }, true},
+      {"life time over",
+       [](CKavelinDlg& w) { ASSERT_TRUE(platform::PostMessage(w.Handle(), WM_LIFETIMEUP, 0, 0)); },
+       true},
+      {"window manager", [](CKavelinDlg& w) { w.close(); }, true},
+      {"picture refused",
+       [](CKavelinDlg& w) {
+         ASSERT_TRUE(platform::PostMessage(w.Handle(), WM_PICTURETOOLARGE, 1280, 720));
+       },
+       false},
+  };
+  for (const auto& [name, road, ends] : roads) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> calls;
+    m_engine.beginEnd = [&] { calls.push_back("beginEnd"); };
+    m_engine.stopRecorders = [&] { calls.push_back("stopRecorders"); };
+    m_engine.endSessionResources = [&] {
+      calls.push_back("endSessionResources");
+      return true;
+    };
+    CKavelinDlg& window = Open();
+    road(window);
+    ProcessEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(calls,
+              ends ? (std::vector<std::string>{"beginEnd", "stopRecorders", "endSessionResources"})
+                   : (std::vector<std::string>{"stopRecorders", "endSessionResources"}));
+    m_window.reset();
+    app::SetMainWindowSink(nullptr);
+    g_lpApp->m_bPictureRefused = 0;
   }
 }
 

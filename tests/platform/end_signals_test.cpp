@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/manual_clock.h"
 
 namespace platform {
 namespace {
@@ -124,6 +131,67 @@ TEST_P(EndSignalsTest, EndBySignalEndsTheProcessByThatSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignalsTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          SignalName);
+
+// The end a signal asks for is bounded: kEndBoundMs after the first end signal (on the bound's
+// clock) the overrun is called once, with that signal. A later signal neither restarts nor
+// shortens the count; without a signal nothing counts; once the bound is gone (the end over in
+// time) nothing is called, however far the clock moves.
+struct BoundCase {
+  const char* name;
+  std::vector<int> signals;     // raised one after another, the first at the start
+  std::uint32_t secondAfterMs;  // the clock's move before the second signal
+  std::uint32_t movedMs;        // the clock's whole move while the bound lives
+  int overrun;                  // the signal the overrun is called with; 0: not called
+};
+
+class EndBoundTest : public EndSignalsTest {};
+
+TEST_F(EndBoundTest, TheEndIsCutOnceTheBoundHasPassedSinceTheFirstSignal) {
+  const BoundCase cases[] = {
+      {"no signal", {}, 0, 10 * kEndBoundMs, 0},
+      {"term, the bound passes", {SIGTERM}, 0, kEndBoundMs, SIGTERM},
+      {"hup, a moment short of the bound", {SIGHUP}, 0, kEndBoundMs - 1, 0},
+      {"term, then int at half", {SIGTERM, SIGINT}, kEndBoundMs / 2, kEndBoundMs, SIGTERM},
+      {"int, then term short of the bound", {SIGINT, SIGTERM}, kEndBoundMs - 1, kEndBoundMs - 1, 0},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const int signal : kEndSignals)
+      Dispose(signal, Counted);
+    s_counted = 0;
+    EndSignals endSignals;
+    testing::ManualClock clock;
+    std::mutex lock;
+    std::vector<int> overruns;
+    const auto told = [&] {
+      const std::lock_guard guard(lock);
+      return overruns;
+    };
+    auto bound = std::make_unique<EndBound>(clock, kEndBoundMs, [&](int signal) {
+      const std::lock_guard guard(lock);
+      overruns.push_back(signal);
+    });
+    for (std::size_t i = 0; i < c.signals.size(); ++i) {
+      if (i == 1)
+        clock.Advance(c.secondAfterMs);
+      ASSERT_EQ(::raise(c.signals[i]), 0);
+      ASSERT_TRUE(clock.WaitForWaiters(1));  // the count runs (and goes on after a second signal)
+    }
+    clock.Advance(c.movedMs - (c.signals.size() > 1 ? c.secondAfterMs : 0));
+    if (c.overrun != 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (told().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (!c.signals.empty()) {
+      ASSERT_TRUE(clock.WaitForWaiters(1));  // the count looked at the time and goes on
+    }
+    EXPECT_EQ(told(), c.overrun == 0 ? std::vector<int>{} : std::vector<int>{c.overrun});
+    bound.reset();
+    clock.Advance(10 * kEndBoundMs);
+    EXPECT_EQ(told(), c.overrun == 0 ? std::vector<int>{} : std::vector<int>{c.overrun});
+    EXPECT_EQ(s_counted, 0);
+  }
+}
 
 // Only TERM, HUP and INT are caught: PIPE, QUIT and the rest keep what they had.
 TEST(EndSignalsOthersTest, OtherSignalsKeepTheirDisposition) {

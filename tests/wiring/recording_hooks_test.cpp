@@ -251,6 +251,28 @@ TEST_F(RecordingHooksTest, AlarmEdgeOfThePacketHeaderRecordsAndEntersTheDatabase
   EXPECT_EQ(entry.StartTime.wYear, 2026);
 }
 
+// Once the program's end has begun (here by a TERM the window has not seen yet), an alarm edge
+// of the packet header opens no record, nor does RECORD: the end would finish such a record at
+// once, with nothing or next to nothing in it.
+TEST_F(RecordingHooksTest, OnceTheEndHasBegunNoRecordOpens) {
+  m_main->scenario = [&] {
+    CAppData& app = *g_lpApp;
+    StoreFrame(kKindMpeg4I, 1);
+    const lifecycle_test::TermArrived term;
+    ASSERT_EQ(ParseAsReceiver(app.m_VideoFrameHeader, HeaderPacket(true)), 1);
+    EXPECT_FALSE(app.m_AlarmRecord.HasOpenFile());
+    std::string path = RecordFolder();
+    EXPECT_FALSE(app.m_UserRecord.OpenRecordFile(path, 4));
+    EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  };
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  EXPECT_EQ(m_main->runs, 1);
+  const std::filesystem::path folder = m_folder.Path() / "Desktop";
+  EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
+  const auto records = g_AlarmDatabase.LoadList();
+  EXPECT_TRUE(!records.has_value() || records->empty());
+}
+
 // An alarm that ends before any frame reached the ring still happened: its record keeps the
 // 80-byte file of frame count 0 and is entered in the alarm database with no frame; the headers
 // can start the next alarm record, which is entered as usual.

@@ -115,6 +115,10 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
                ThreadName(m_kind));
     return false;
   }
+  if (m_env.programEnds && m_env.programEnds()) {
+    DebugPrint("OpenRecordFile: %s takes no new record: the program ends\n", ThreadName(m_kind));
+    return false;
+  }
   if (m_bFileOpen.load() && !replacingFull) {
     DebugPrint("OpenRecordFile: the previous record is still open\n");
     return false;

@@ -16,7 +16,7 @@
 // recorders stay ready for the next start; once a session's records have ended (EndRecords, or
 // the alarm and schedule threads' end with the streams) no record opens before the next
 // session's thread starts, so a packet still carrying the alarm while the streams end leaves no
-// file that no thread would finish.
+// file that no thread would finish; and none opens at all once the program's end has begun.
 #pragma once
 
 #include <array>
@@ -76,6 +76,9 @@ struct RecorderEnvironment {
   std::function<void(std::uint32_t frames, const SystemTime& firstFrame)> enterAlarmRecord;
   // Alarm recorder: a finished record (frames kept), for the headers: the next alarm may start.
   std::function<void(std::uint32_t frames)> onAlarmRecordFinished;
+  // True once the program's end has begun: no record opens from then on (the end finishes the
+  // open ones). Never, when empty.
+  std::function<bool()> programEnds;
 
   static RecorderEnvironment Defaults();
 };

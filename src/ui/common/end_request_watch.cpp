@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "app/app_seams.h"
+#include "app/program_end.h"
 #include "app/trace.h"
 #include "ui/common/ui_dialog.h"
 
@@ -32,6 +33,8 @@ void EndRequestWatch::OnSignalArrived() {
   }
   m_signal = signal;
   app::TraceLine(FormatDebugText("EndRequestWatch : signal %d asks the program to end \n", signal));
+  // Before any window closes: nothing new starts from here on.
+  app::BeginProgramEnd();
   m_steps.start();
   EndTopWindow();
 }

@@ -4,14 +4,17 @@
 // the main window's Close, which finishes the records, writes the settings and tells the device
 // the session ends; the login window's Cancel), one after another, until start-up runs out of
 // windows and the program ends as after Close (an open menu is closed first). A window opened
-// meanwhile (the main window after a login under way, a message box a Cancel raised) is closed
-// the same way when it comes up. A dialog whose close road has not ended it within kForcedEndMs
-// is ended with Cancel, so that no modal loop holds the end back for ever; the window whose close
-// is the program's own end (the main window, whose Close waits for its engine's steps, each
-// within its limit) is never forced.
+// meanwhile (a message box a Cancel raised) is closed the same way when it comes up; a login
+// under way at the login window opens no main window, as no session starts once the end has
+// begun. A dialog whose close road has not ended it within kForcedEndMs is ended with Cancel, so
+// that no modal loop holds the end back for ever; the window whose close is the program's own end
+// (the main window, whose Close waits for its engine's steps, each within its limit) is never
+// forced.
 //
-// A signal that comes while the program is ending changes nothing: the end under way is bounded,
-// and ending at once would cut the records it is finishing. SIGKILL remains for that.
+// The first signal begins the program's end before any window closes: from then on nothing new
+// starts (app/program_end.h). A signal that comes while the program is ending changes nothing:
+// ending at once would cut the records the end is finishing, and the end is bounded as a whole
+// (platform::EndBound, from the first signal's arrival: past it the process ends anyway).
 #pragma once
 
 #include <QObject>

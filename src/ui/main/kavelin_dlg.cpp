@@ -359,6 +359,10 @@ void CKavelinDlg::OnPictureSizeDiffers(platform::WParam size, platform::LParam a
 }
 
 void CKavelinDlg::OnTitleClose() {
+  // The program's end begins here, also when the window ends only once a long wait is done
+  // (nothing new starts meanwhile); a session ended for its picture is not the program's end.
+  if (m_engine.beginEnd && (!g_lpApp || g_lpApp->m_bPictureRefused.load() == 0))
+    m_engine.beginEnd();
   // The engine is in the middle of a long wait's steps: the window ends once they are done.
   if (m_bWaiting) {
     m_bCloseWhenIdle = true;

@@ -60,7 +60,7 @@ bool SessionStreamsRun(CAppData& app) {
 void CKavelinDlg::OnCommand(int id) {
   if (m_bWaiting && id != IDC_TITLE_MINIMIZE) {
     if (id == IDC_TITLE_CLOSE)
-      m_bCloseWhenIdle = true;
+      OnTitleClose();  // the end begins now; the window ends once the wait is done
     return;
   }
   switch (id) {

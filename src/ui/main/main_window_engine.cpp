@@ -6,6 +6,7 @@
 #include "app/app_seams.h"
 #include "app/kavelin_app.h"
 #include "app/main_window_state.h"
+#include "app/program_end.h"
 #include "app/recorder_stops.h"
 #include "app/relogin_thread.h"
 #include "net/config_records.h"
@@ -39,6 +40,7 @@ MainWindowEngine MainWindowEngine::Defaults() {
     return SetSysCfg(kConfigImg, record.data(), static_cast<std::uint32_t>(record.size()), 0, stop);
   };
   engine.connect = [] { return ConnectReLogin(); };
+  engine.beginEnd = app::BeginProgramEnd;
   engine.stopRecorders = app::StopRecorders;
   engine.endSessionResources = [] {
     if (theApp.ExitLoginResource() == 0) {

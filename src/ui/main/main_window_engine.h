@@ -48,6 +48,9 @@ struct MainWindowEngine {
   // CONNECT: the re-login thread starts (one still running is stopped first, within 30 ms);
   // false when it cannot start.
   std::function<bool()> connect;
+  // Close, as the program's end: from now on nothing new starts, no re-login, session or record
+  // (app/program_end.h); returns at once.
+  std::function<void()> beginEnd;
   // The window's end, first: the alarm, user and schedule recorders' records end (up to 500 ms
   // each), and none opens a new record while the streams end.
   std::function<void()> stopRecorders;
