@@ -110,6 +110,11 @@ bool RunLoginWindow(CAppData& app) {
   }
 }
 
+// "W x H", kept on one line of a box (no-break spaces around the x).
+std::string PictureSizeText(std::uint16_t width, std::uint16_t height) {
+  return std::to_string(width) + "\u00A0x\u00A0" + std::to_string(height);
+}
+
 // Says why a session ended for its picture, once, and makes the next session start afresh.
 void EndRefusedSession(CAppData& app) {
   const std::string text = app.m_refusedForAnotherSize.exchange(false)
@@ -136,14 +141,19 @@ void WaitUntilSessionThreadsEnd() {
 
 }  // namespace
 
-void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
-  if (app.m_byVideoFormat.load() == 0) {
+void AnnouncedSize(const CAppData& app, std::uint8_t videoFormat, std::uint16_t& width,
+                   std::uint16_t& height) {
+  if (videoFormat == 0) {
     width = app.m_wStreamJpegWidth;
     height = app.m_wStreamJpegHeight;
   } else {
     width = app.m_wStreamMpeg4Width;
     height = app.m_wStreamMpeg4Height;
   }
+}
+
+void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
+  AnnouncedSize(app, app.m_byVideoFormat.load(), width, height);
 }
 
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height) {
@@ -175,8 +185,8 @@ bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, s
 }
 
 std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height) {
-  return "The video server sends a picture of " + std::to_string(width) + " x " +
-         std::to_string(height) + ", which this program cannot show.";
+  return "The video server sends a picture of " + PictureSizeText(width, height) +
+         ", which this program cannot show.";
 }
 
 bool RefusePicture(std::uint16_t width, std::uint16_t height) {
@@ -190,15 +200,11 @@ bool RefusePicture(std::uint16_t width, std::uint16_t height) {
 
 std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
                                    std::uint16_t announcedWidth, std::uint16_t announcedHeight) {
-  // Each size is kept on one line of the box (no-break spaces around its "x").
-  const auto size = [](std::uint16_t w, std::uint16_t h) {
-    return std::to_string(w) + "\u00A0x\u00A0" + std::to_string(h);
-  };
   const std::string announced =
       announcedWidth == 0 && announcedHeight == 0
           ? " without announcing its size"
-          : " instead of the " + size(announcedWidth, announcedHeight) + " it announced";
-  return "The video server sends a picture of " + size(width, height) + announced +
+          : " instead of the " + PictureSizeText(announcedWidth, announcedHeight) + " it announced";
+  return "The video server sends a picture of " + PictureSizeText(width, height) + announced +
          ", which this program cannot show.";
 }
 

@@ -81,6 +81,10 @@ bool RefusePicture(std::uint16_t width, std::uint16_t height);
 // option the switch started from (m_byAvSwitchedFrom), and the session comes back as it was.
 inline constexpr std::uint32_t WM_AVSWITCHREFUSED = platform::WM_USER + 0x1D;  // 0x41D
 
+// The picture size the last stream reply announced for a video format: the JPEG size for 0
+// (JPEG), the MPEG-4 size for any other format.
+void AnnouncedSize(const CAppData& app, std::uint8_t videoFormat, std::uint16_t& width,
+                   std::uint16_t& height);
 // The size of the stream the session's video format decodes, as the last stream reply gave it.
 void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height);
 

@@ -212,7 +212,7 @@ TEST_F(StartupTest, StreamItCannotShowGivesItsMessageAndOpensTheLoginWindowAgain
        {Case{4, 65535, 65535}, Case{4, 0, 0}, Case{4, 0, 576}, Case{0, 1280, 720},
         Case{0, 1920, 1080}, Case{0, 1025, 512}, Case{0, 65535, 65535}, Case{0, 1024, 512},
         Case{0, 800, 600}, Case{4, 712, 568}, Case{4, 344, 280}}) {
-    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    const std::string size = std::to_string(c.width) + "\u00A0x\u00A0" + std::to_string(c.height);
     SCOPED_TRACE(c.format);
     // A round's size of 0 takes the window's, which is the size under test here.
     auto login = std::make_shared<HeadlessLoginWindow>(
@@ -235,9 +235,13 @@ TEST_F(StartupTest, StreamItCannotShowGivesItsMessageAndOpensTheLoginWindowAgain
   }
 }
 
-// The message for pictures of another size than the reply announced names both sizes, each
-// kept on one line of the box; a reply without a size is told as such.
-TEST(PictureSizeDiffersTextTest, NamesBothSizesEachOnOneLine) {
+// The messages of a picture the client cannot show keep each size on one line of the box: that
+// of a picture too large names its size, that of pictures of another size than the reply
+// announced names both; a reply without a size is told as such.
+TEST(PictureTextTest, KeepsEachSizeOnOneLine) {
+  EXPECT_EQ(PictureTooLargeText(1280, 720),
+            "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot "
+            "show.");
   EXPECT_EQ(PictureSizeDiffersText(712, 568, 704, 576),
             "The video server sends a picture of 712\u00A0x\u00A0568 instead of the "
             "704\u00A0x\u00A0576 it announced, which this program cannot show.");

@@ -502,7 +502,7 @@ TEST_F(ConnectionTest, AvSwitchToAPictureTheWindowCannotShowIsRefusedWhileTheSes
     const std::vector<std::string> told = Messages();
     ASSERT_EQ(told.size(), before + 1);
     EXPECT_EQ(told.back(), "The video server sends a picture of " + std::to_string(c.width) +
-                               " x " + std::to_string(c.height) +
+                               "\u00A0x\u00A0" + std::to_string(c.height) +
                                ", which this program cannot show. The session stays audio only.");
     EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 2);
     EXPECT_EQ(app.m_bAvSwitched, 0u);
@@ -548,9 +548,10 @@ TEST_F(ConnectionTest, AvSwitchGivenUpByItsReLoginShowsTheOptionBackAndSaysWhy) 
   platform::PostMessage(window.Handle(), WM_AVSWITCHREFUSED, 1280, 720);
   ProcessEvents();
   EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "The video server sends a picture of 1280 x 720, which this program "
-                            "cannot show. The session stays audio only."}));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                "The video server sends a picture of 1280\u00A0x\u00A0720, which this program "
+                "cannot show. The session stays audio only."}));
 }
 
 TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {

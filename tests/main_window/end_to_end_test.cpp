@@ -24,7 +24,7 @@
 #include "media/compose.h"
 #include "media/frame_info_block.h"
 #include "media/media_hooks.h"
-#include "media/picture_size_watch.h"
+#include "media/other_size_watch.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
 #include "media/recording_hooks.h"
@@ -588,7 +588,7 @@ TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLo
       0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00, 0x01, 0xB6, 0x10, 0x63, 0x00};
   fakes::FakeStreamServer stream;
   ServeKeyFramesOf(stream, vol1280);
-  ExpectTheSessionEndsForItsPicture(stream, 4, "1280 x 720");
+  ExpectTheSessionEndsForItsPicture(stream, 4, "1280\u00A0x\u00A0720");
 }
 
 // The clip with every other picture's own header saying width x height (with `every` n, the
@@ -659,7 +659,7 @@ TEST_F(EndToEndTest, JpegPictureLargerThanASlotEndsTheSessionForTheLoginWindow) 
   EveryOtherJpegOfSize(clip, 1920, 1080);
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
-  ExpectTheSessionEndsForItsPicture(stream, 0, "1920 x 1080");
+  ExpectTheSessionEndsForItsPicture(stream, 0, "1920\u00A0x\u00A01080");
 }
 
 // A stream whose pictures all have another size than the reply announced: they are dropped, and
@@ -807,7 +807,8 @@ TEST_F(EndToEndTest, AvSwitchTwiceInARowLogsInAgainAtOnceEachTime) {
 // the server takes four logins here, so that such a program ends.)
 TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySession) {
   const std::string refusedText =
-      "The video server sends a picture of 1280 x 720, which this program cannot show. The "
+      "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot show. "
+      "The "
       "session stays audio only.";
   for (const bool sizeChangesLater : {false, true}) {
     SCOPED_TRACE(sizeChangesLater ? "the size changes after the login" : "the size of the login");

@@ -355,7 +355,8 @@ TEST_F(HeldComposeTest, StartUpAfterARefusedPictureWaitsForAGivenUpComposeThread
     EXPECT_EQ(m_log->Count("test: a compose thread ended"), 0u);
     ASSERT_EQ(m_box->Count(), 1u);
     EXPECT_EQ(m_box->Shown()[0].text,
-              "The video server sends a picture of 1280 x 720, which this program cannot show.");
+              "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot "
+              "show.");
     // The session's semaphores stay while the thread may use them; no new login yet.
     EXPECT_EQ(app::LoadHandle(g_lpApp->ImageSocketBufferSem), sessionSemaphore);
     EXPECT_EQ(login->Rounds(), 1);
