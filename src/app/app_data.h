@@ -271,8 +271,13 @@ class CAppData {
   std::atomic<std::uint32_t> m_bFullScreen{0};
   std::atomic<std::uint32_t> m_bAvSwitched{0};
   // The "AvSwitch Option" the AV SWITCH under way started from: its re-login goes back to it when
-  // the new option asks for a picture the window cannot show.
+  // the new option asks for a picture the window cannot show. It stays through the session the
+  // switch logged into (the next login that is not a switch's clears it), whose pictures undo the
+  // switch when they turn out not to be showable.
   std::atomic<std::uint8_t> m_byAvSwitchedFrom{0};
+  // The option the operator had chosen before that switch (CSettingINI::ChosenAvSwitchOption): a
+  // switch undone leaves it the option saved.
+  std::atomic<std::uint8_t> m_byAvSwitchedFromChosen{0};
   float m_fDisplayScale = 1.0f;
 
   // 12. Stream buffers (allocated at start-up, freed at exit; sizes where they are allocated).
@@ -375,15 +380,11 @@ class CAppData {
   std::atomic<std::uint16_t> m_wStreamMpeg4Height{0};
   std::atomic<std::uint16_t> m_wStreamJpegWidth{0};
   std::atomic<std::uint16_t> m_wStreamJpegHeight{0};
-  // A picture the client cannot show ended the session (its width and height): start-up says
-  // so and opens the login window again.
+  // A decoder that could not be opened at start-up's session ended it (the width and height it
+  // was asked for): start-up says so and opens the login window again.
   std::atomic<std::uint32_t> m_bPictureRefused{0};
   std::atomic<std::uint16_t> m_wRefusedWidth{0};
   std::atomic<std::uint16_t> m_wRefusedHeight{0};
-  // Set when the pictures were of another size than the reply announced (this size).
-  std::atomic<bool> m_refusedForAnotherSize{false};
-  std::atomic<std::uint16_t> m_announcedWidth{0};
-  std::atomic<std::uint16_t> m_announcedHeight{0};
 
   // 29.-32.
   std::uint16_t m_wLanguageId = 1033;

@@ -111,14 +111,38 @@ bool RunLoginWindow(CAppData& app) {
   }
 }
 
+// "W x H", kept on one line of a box (no-break spaces around the x).
+std::string PictureSizeText(std::uint16_t width, std::uint16_t height) {
+  return std::to_string(width) + "\u00A0x\u00A0" + std::to_string(height);
+}
+
 // Says why a session ended for its picture, once, and makes the next session start afresh.
 void EndRefusedSession(CAppData& app) {
-  const std::string text = app.m_refusedForAnotherSize.exchange(false)
-                               ? PictureSizeDiffersText(app.m_wRefusedWidth, app.m_wRefusedHeight,
-                                                        app.m_announcedWidth, app.m_announcedHeight)
-                               : PictureTooLargeText(app.m_wRefusedWidth, app.m_wRefusedHeight);
-  platform::ShowMessageBox(text, {}, platform::MB_OK | platform::MB_ICONERROR);
+  platform::ShowMessageBox(PictureTooLargeText(app.m_wRefusedWidth, app.m_wRefusedHeight), {},
+                           platform::MB_OK | platform::MB_ICONERROR);
   app.m_bPictureRefused = 0;
+}
+
+// The session's AV option for a login from the login window: the one the operator chose, or
+// audio only when the stream reply announced a picture the window cannot show (the main window
+// says so as it opens). The stream state follows the option.
+void TakeSessionOption(CAppData& app) {
+  const std::uint8_t before = app.m_SettingINI.m_byAvSwitchOption;
+  ResumeChosenAvSwitchOption(app);
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  StreamSize(app, width, height);
+  if (!SessionPictureFits(app.m_SettingINI.m_byAvSwitchOption, app.m_byVideoFormat.load(), width,
+                          height)) {
+    app::TraceLine(FormatDebugText(
+        "CKavelinApp::InitInstance : the stream size %ux%u is not one this program can show; the "
+        "session is audio only \n",
+        static_cast<unsigned>(width), static_cast<unsigned>(height)));
+    GoAudioOnlyForPictures(app, false);
+  }
+  if (app.m_SettingINI.m_byAvSwitchOption != before) {
+    ResetStreamState();
+  }
 }
 
 // How often the wait for the stream threads of the session before looks whether the program's
@@ -149,14 +173,19 @@ bool WaitUntilSessionThreadsEnd() {
 
 }  // namespace
 
-void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
-  if (app.m_byVideoFormat.load() == 0) {
+void AnnouncedSize(const CAppData& app, std::uint8_t videoFormat, std::uint16_t& width,
+                   std::uint16_t& height) {
+  if (videoFormat == 0) {
     width = app.m_wStreamJpegWidth;
     height = app.m_wStreamJpegHeight;
   } else {
     width = app.m_wStreamMpeg4Width;
     height = app.m_wStreamMpeg4Height;
   }
+}
+
+void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
+  AnnouncedSize(app, app.m_byVideoFormat.load(), width, height);
 }
 
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height) {
@@ -188,8 +217,8 @@ bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, s
 }
 
 std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height) {
-  return "The video server sends a picture of " + std::to_string(width) + " x " +
-         std::to_string(height) + ", which this program cannot show.";
+  return "The video server sends a picture of " + PictureSizeText(width, height) +
+         ", which this program cannot show.";
 }
 
 bool RefusePicture(std::uint16_t width, std::uint16_t height) {
@@ -203,27 +232,32 @@ bool RefusePicture(std::uint16_t width, std::uint16_t height) {
 
 std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
                                    std::uint16_t announcedWidth, std::uint16_t announcedHeight) {
-  // Each size is kept on one line of the box (no-break spaces around its "x").
-  const auto size = [](std::uint16_t w, std::uint16_t h) {
-    return std::to_string(w) + "\u00A0x\u00A0" + std::to_string(h);
-  };
   const std::string announced =
       announcedWidth == 0 && announcedHeight == 0
           ? " without announcing its size"
-          : " instead of the " + size(announcedWidth, announcedHeight) + " it announced";
-  return "The video server sends a picture of " + size(width, height) + announced +
+          : " instead of the " + PictureSizeText(announcedWidth, announcedHeight) + " it announced";
+  return "The video server sends a picture of " + PictureSizeText(width, height) + announced +
          ", which this program cannot show.";
 }
 
-bool RefusePictureOfAnotherSize(std::uint16_t width, std::uint16_t height,
-                                std::uint16_t announcedWidth, std::uint16_t announcedHeight) {
-  if (!RefusePicture(width, height)) {
-    return false;
-  }
-  g_lpApp->m_announcedWidth = announcedWidth;
-  g_lpApp->m_announcedHeight = announcedHeight;
-  g_lpApp->m_refusedForAnotherSize = true;
-  return true;
+std::uint8_t OptionChosenBeforeSwitch(const CAppData& app) {
+  const std::uint8_t chosen = app.m_byAvSwitchedFromChosen.load();
+  return chosen != 0 ? chosen : app.m_byAvSwitchedFrom.load();
+}
+
+void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch) {
+  const std::uint8_t before = undoSwitch ? OptionChosenBeforeSwitch(app) : std::uint8_t{0};
+  app.m_SettingINI.SetAvSwitchOption(
+      kAvOptionAudioOnly, before != 0 ? before : app.m_SettingINI.ChosenAvSwitchOption());
+  app.m_byAvSwitchedFrom = 0;
+  app.m_byAvSwitchedFromChosen = 0;
+}
+
+void ResumeChosenAvSwitchOption(CAppData& app) {
+  const std::uint8_t chosen = app.m_SettingINI.ChosenAvSwitchOption();
+  app.m_SettingINI.SetAvSwitchOption(chosen, chosen);
+  app.m_byAvSwitchedFrom = 0;
+  app.m_byAvSwitchedFromChosen = 0;
 }
 
 void ResetStreamState() {
@@ -605,9 +639,10 @@ int CKavelinApp::InitLoginResource() {
     const std::uint16_t mpeg4Height = app.m_wStreamMpeg4Height;
     // An audio-only session decodes no picture: its reply may give no picture size at all.
     if (wantVideo && state.decoder && !state.decoder->Open(mpeg4Width, mpeg4Height, 1)) {
-      // No picture could ever be decoded: the session ends with the message of a picture the
-      // client cannot show, never as a black picture for good. The main window ends it on the
-      // message; before the window opens, start-up sees the refusal itself.
+      // No picture could ever be decoded: the operator is told with the message of a picture the
+      // client cannot show, never left with a black picture for good. The main window makes the
+      // session audio only on the message; before the window opens, start-up ends the session
+      // itself.
       app::TraceLine(FormatDebugText(
           "CKavelinApp::InitLoginResource : the decoder cannot be opened at %ux%u \n",
           static_cast<unsigned>(mpeg4Width), static_cast<unsigned>(mpeg4Height)));
@@ -734,20 +769,13 @@ int CKavelinApp::InitInstance() {
                            app.m_SettingINI.m_byAvSwitchOption.load()});
 
   // A session whose picture the client cannot show, announced in the stream reply or met in the
-  // stream, ends with the login window again.
+  // stream, goes on audio only; one whose decoder cannot be opened ends with the login window
+  // again.
   for (;;) {
     if (!RunLoginWindow(app)) {
       return 0;
     }
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    StreamSize(app, width, height);
-    if (!SessionPictureFits(app.m_SettingINI.m_byAvSwitchOption, app.m_byVideoFormat.load(), width,
-                            height)) {
-      RefusePicture(width, height);
-      EndRefusedSession(app);
-      continue;
-    }
+    TakeSessionOption(app);
     if (InitProcessResource() == 0) {
       DebugPrint("Initial the process resource is failed \n");
       return 0;

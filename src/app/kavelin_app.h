@@ -65,29 +65,57 @@ bool WindowShowsSize(std::uint16_t width, std::uint16_t height);
 bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, std::uint16_t width,
                         std::uint16_t height);
 
-// Posted to the main window when the stream's picture is one the client cannot show, announced
-// by a re-login's stream reply or met in the stream: wParam its width, lParam its height. The
-// window ends the session (RefusePicture) and start-up opens the login window again.
+// Posted to the main window when the stream brings a picture the client cannot show (larger than
+// the decoder or a ring slot takes), or the decoder of a re-login's session cannot be opened:
+// wParam its width, lParam its height. A session that asks for video goes on audio only
+// (GoAudioOnlyForPictures) and the window says why.
 inline constexpr std::uint32_t WM_PICTURETOOLARGE = platform::WM_USER + 0x1C;  // 0x41C
 
-// The message start-up shows for such a picture.
+// The message of such a picture.
 std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height);
-// Notes that the session ends for a picture of this size (the first such note counts); true
-// for the first.
+// Notes that start-up's session ends for a picture of this size, its decoder not opened before
+// the main window is up (the first such note counts); true for the first. Start-up says why and
+// opens the login window again.
 bool RefusePicture(std::uint16_t width, std::uint16_t height);
+
+// The "AvSwitch Option" of an audio-only session.
+inline constexpr std::uint8_t kAvOptionAudioOnly = 2;
+
+// A session whose pictures cannot be shown (its stream reply announced one the window cannot
+// show, or its stream brings them) goes on audio only, which needs no picture. The option saved
+// (CSettingINI::ChosenAvSwitchOption) stays the one the operator chose; when an AV SWITCH led to
+// these pictures (`undoSwitch`), the switch is undone: the option saved is the one chosen before
+// it. The operator gets the option chosen back at the next login they start
+// (ResumeChosenAvSwitchOption) or by AV SWITCH.
+void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch);
+// The option the operator had chosen before the AV SWITCH under way; 0 with none.
+std::uint8_t OptionChosenBeforeSwitch(const CAppData& app);
+// A login the operator starts (the login window, CONNECT) begins from the option they chose: a
+// session that ran audio only for its pictures asks for them again, and no AV SWITCH is under way.
+void ResumeChosenAvSwitchOption(CAppData& app);
+
+// Posted to the main window when a login went on audio only because its stream reply announced
+// a picture the window cannot show: wParam its width, lParam its height. The re-login posts it,
+// and the main window posts it to itself as it opens on start-up's session of that kind; the
+// window shows the face of the option that runs and says why.
+inline constexpr std::uint32_t WM_SESSIONAUDIOONLY = platform::WM_USER + 0x1F;  // 0x41F
 
 // Posted to the main window by the re-login of an AV SWITCH whose new option asks for a picture
 // the client cannot show: wParam its width, lParam its height. The re-login has gone back to the
 // option the switch started from (m_byAvSwitchedFrom), and the session comes back as it was.
 inline constexpr std::uint32_t WM_AVSWITCHREFUSED = platform::WM_USER + 0x1D;  // 0x41D
 
+// The picture size the last stream reply announced for a video format: the JPEG size for 0
+// (JPEG), the MPEG-4 size for any other format.
+void AnnouncedSize(const CAppData& app, std::uint8_t videoFormat, std::uint16_t& width,
+                   std::uint16_t& height);
 // The size of the stream the session's video format decodes, as the last stream reply gave it.
 void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height);
 
 // Posted to the main window when the stream's pictures keep coming at another size than the
 // login reply announced, which the decoders drop: wParam the pictures' size, lParam the
-// announced one (0 x 0: none), each PackPictureSize'd. The window ends the session as for
-// WM_PICTURETOOLARGE (RefusePictureOfAnotherSize).
+// announced one (0 x 0: none), each PackPictureSize'd. The window goes on as for
+// WM_PICTURETOOLARGE.
 inline constexpr std::uint32_t WM_PICTURESIZEDIFFERS = platform::WM_USER + 0x1E;  // 0x41E
 constexpr platform::WParam PackPictureSize(std::uint16_t width, std::uint16_t height) {
   return platform::WParam{width} << 16 | height;
@@ -98,12 +126,9 @@ constexpr std::uint16_t PackedWidth(platform::WParam packed) {
 constexpr std::uint16_t PackedHeight(platform::WParam packed) {
   return static_cast<std::uint16_t>(packed);
 }
-// The message start-up shows for such pictures.
+// The message of such pictures.
 std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
                                    std::uint16_t announcedWidth, std::uint16_t announcedHeight);
-// RefusePicture for pictures of another size than the announced one.
-bool RefusePictureOfAnotherSize(std::uint16_t width, std::uint16_t height,
-                                std::uint16_t announcedWidth, std::uint16_t announcedHeight);
 
 class CKavelinApp {
  public:

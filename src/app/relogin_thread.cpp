@@ -36,11 +36,12 @@ platform::WParam StartLoginArgument() {
 // The re-login's requests wait 2 s for each send and read.
 constexpr std::uint16_t kReLoginTimeoutSeconds = 2;
 
-enum class Attempt { kLoggedIn, kFailed, kPictureTooLarge };
+enum class Attempt { kLoggedIn, kFailed };
 
 // An AV SWITCH to an option whose picture the window cannot show goes back to the option it
 // started from when that one's session fits (audio only needs no picture), and the window is
-// told: the operator stays in the session the switch left, and that option is the one saved.
+// told: the operator stays in the session the switch left, and the option saved is the one
+// chosen before the switch.
 bool GoBackFromRefusedSwitch(CAppData& app, std::uint8_t format, std::uint16_t width,
                              std::uint16_t height) {
   const std::uint8_t from = app.m_byAvSwitchedFrom.load();
@@ -48,7 +49,7 @@ bool GoBackFromRefusedSwitch(CAppData& app, std::uint8_t format, std::uint16_t w
       !SessionPictureFits(from, format, width, height)) {
     return false;
   }
-  app.m_SettingINI.m_byAvSwitchOption = from;
+  app.m_SettingINI.SetAvSwitchOption(from, OptionChosenBeforeSwitch(app));
   platform::PostMessage(app.m_hWndMainDialog.load(), WM_AVSWITCHREFUSED, width, height);
   return true;
 }
@@ -79,12 +80,11 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
     app::TraceLine(
         FormatDebugText("ReLoginThread : the stream size %ux%u is not one this program can show \n",
                         static_cast<unsigned>(width), static_cast<unsigned>(height)));
-    if (GoBackFromRefusedSwitch(app, format, width, height)) {
-      return Attempt::kLoggedIn;
+    if (!GoBackFromRefusedSwitch(app, format, width, height)) {
+      // The session goes on audio only, which needs no picture, and the window says why.
+      GoAudioOnlyForPictures(app, app.m_bAvSwitched.load() != 0);
+      platform::PostMessage(app.m_hWndMainDialog.load(), WM_SESSIONAUDIOONLY, width, height);
     }
-    // The session ends: the main window closes, start-up says why and opens the login window.
-    platform::PostMessage(app.m_hWndMainDialog.load(), WM_PICTURETOOLARGE, width, height);
-    return Attempt::kPictureTooLarge;
   }
   return Attempt::kLoggedIn;
 }
@@ -299,7 +299,7 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
     theApp.GetLocalAddress();
     app.m_wUserLevel = kUserLevelReLogin;
     const Attempt attempt = AttemptLogin(app, stop);
-    if (stop.StopRequested() || attempt == Attempt::kPictureTooLarge) {
+    if (stop.StopRequested()) {
       return 0;
     }
     if (attempt == Attempt::kLoggedIn) {
@@ -326,7 +326,11 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   PostStep(app, "Login Button 0", kStatusLoggedIn);
   LayOutMainWindow(app);
   app.m_bStatusShown = 0;
-  app.m_bAvSwitched = 0;
+  // A session logged into by other than an AV SWITCH is not a switch's: its pictures undo none.
+  if (app.m_bAvSwitched.exchange(0) == 0) {
+    app.m_byAvSwitchedFrom = 0;
+    app.m_byAvSwitchedFromChosen = 0;
+  }
 
   // The stream threads are rebuilt; only a rebuild that answered starts the streams.
   const EventHandle initRequest = app::LoadHandle(app.Process_Notify_InitEvent);

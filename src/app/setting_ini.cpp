@@ -145,6 +145,16 @@ std::string CSettingINI::SettingFilePath() const {
   return m_strProgramDir + kFileName;
 }
 
+std::uint8_t CSettingINI::ChosenAvSwitchOption() const {
+  const std::uint8_t chosen = m_chosenAvSwitchOption.load();
+  return chosen != 0 ? chosen : m_byAvSwitchOption.load();
+}
+
+void CSettingINI::SetAvSwitchOption(std::uint8_t session, std::uint8_t chosen) {
+  m_chosenAvSwitchOption = chosen == session ? std::uint8_t{0} : chosen;
+  m_byAvSwitchOption = session;
+}
+
 int CSettingINI::Load() {
   const std::string programDir = platform::WithTrailingSlash(platform::ProgramFolder().string());
   m_strProgramDir = programDir;
@@ -186,6 +196,7 @@ int CSettingINI::Load() {
   file.Read(kTriggerCloseMin, m_byTriggerCloseMin, 0);
   file.Read(kTriggerCloseDate, m_byTriggerCloseDate, 0);
   file.Read(kAvSwitchOption, m_byAvSwitchOption, 3);
+  m_chosenAvSwitchOption = 0;
   file.Read(kTransmissionType, m_byTransmissionType, 0);
   // The login window's decode choice shows JPEG for 0 and MPEG-4 for any other value; the
   // session asks for the stream the window shows, so a value edited by hand (1, 256) is MPEG-4
@@ -259,7 +270,7 @@ int CSettingINI::Save() {
   file.WriteText(kSnapshotPath, m_strSnapshotPath);
   file.WriteText(kUpgradePath, m_strUpgradePath);
   file.WriteText(kAlarmAudioPath, m_strAlarmWavPath);
-  file.Write(kAvSwitchOption, m_byAvSwitchOption.load());
+  file.Write(kAvSwitchOption, ChosenAvSwitchOption());
   file.Write(kTransmissionType, m_byTransmissionType.load());
   file.Write(kDecodeTypeKey, m_byDecodeType);
   file.Commit();

@@ -14,7 +14,7 @@
 #include "codec/jpeg_frame/jpeg_frame.h"
 #include "media/audio/wave_out_player.h"
 #include "media/frame_info_block.h"
-#include "media/picture_size_watch.h"
+#include "media/other_size_watch.h"
 #include "media/stamp_interval.h"
 #include "media/stream_receiver.h"
 
@@ -41,6 +41,11 @@ struct PictureSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
+
+// A side of a picture as the main window's messages carry it: 16 bits, a larger one as 65535.
+std::uint16_t MessageSide(std::uint32_t side) {
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(side, 0xFFFF));
+}
 
 class Composer {
  public:
@@ -261,8 +266,7 @@ class Composer {
     m_stats.tooLarge.fetch_add(1);
     if (!m_toldTooLarge && m_s.pictureTooLarge) {
       m_toldTooLarge = true;
-      m_s.pictureTooLarge(static_cast<std::uint16_t>(std::min<std::uint32_t>(size.width, 0xFFFF)),
-                          static_cast<std::uint16_t>(std::min<std::uint32_t>(size.height, 0xFFFF)));
+      m_s.pictureTooLarge(MessageSide(size.width), MessageSide(size.height));
     }
     m_h.JPEGImageBufferSemaphore->Release(1);
     return Pass::kDropped;
@@ -272,13 +276,11 @@ class Composer {
   // coming (OtherSizeWatch), with the size the login reply announced for the session's format.
   void WatchOtherSize(PictureSize size) {
     if (m_sizeWatch.OtherSize(m_clock.Ticks()) && m_s.pictureSizeDiffers) {
-      const auto side = [](std::uint32_t v) {
-        return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF));
-      };
-      m_s.pictureSizeDiffers(
-          side(size.width), side(size.height),
-          m_s.mpeg4 ? m_app.m_wStreamMpeg4Width.load() : m_app.m_wStreamJpegWidth.load(),
-          m_s.mpeg4 ? m_app.m_wStreamMpeg4Height.load() : m_app.m_wStreamJpegHeight.load());
+      std::uint16_t announcedWidth = 0;
+      std::uint16_t announcedHeight = 0;
+      AnnouncedSize(m_app, m_s.mpeg4 ? 4 : 0, announcedWidth, announcedHeight);
+      m_s.pictureSizeDiffers(MessageSide(size.width), MessageSide(size.height), announcedWidth,
+                             announcedHeight);
     }
     m_stats.otherSize.fetch_add(1);  // after the telling: a count seen is a picture told of
   }

@@ -4,7 +4,7 @@
 // places the result in the decoded-image or audio-play ring with its timing. The MPEG-4 form
 // decodes nothing before its first I-VOP and never a B-VOP. A picture larger than the client can
 // show (its VOL or its JPEG frame header says so) is dropped, and told once; so are pictures of
-// another size than the session's, told once they keep coming (media/picture_size_watch.h).
+// another size than the session's, told once they keep coming (media/other_size_watch.h).
 #pragma once
 
 #include <array>

@@ -240,6 +240,26 @@ TEST_F(SettingINITest, SaveKeepsOtherLinesOfTheFile) {
   }
 }
 
+// A session that runs audio only for pictures the window cannot show keeps the option the
+// operator chose: Save writes that one, and the next Load starts from it. An option the operator
+// chooses (AV SWITCH) is the session's and the saved one alike.
+TEST_F(SettingINITest, SaveWritesTheOptionChosenNotTheAudioOnlyOfASessionForItsPictures) {
+  WriteSettings("AvSwitch Option=3\r\n");
+  const auto settings = Loaded();
+  EXPECT_EQ(settings->ChosenAvSwitchOption(), 3);
+  settings->SetAvSwitchOption(2, 3);
+  EXPECT_EQ(settings->m_byAvSwitchOption, 2);
+  EXPECT_EQ(settings->ChosenAvSwitchOption(), 3);
+  ASSERT_EQ(settings->Save(), 1);
+  const auto reloaded = Loaded();
+  EXPECT_EQ(reloaded->m_byAvSwitchOption, 3);
+  EXPECT_EQ(reloaded->ChosenAvSwitchOption(), 3);
+  settings->SetAvSwitchOption(1, 1);
+  EXPECT_EQ(settings->ChosenAvSwitchOption(), 1);
+  ASSERT_EQ(settings->Save(), 1);
+  EXPECT_EQ(Loaded()->m_byAvSwitchOption, 1);
+}
+
 TEST_F(SettingINITest, ValuesAreCutToTheFieldWidthAndTableIndexesAreChecked) {
   struct Case {
     const char* line;

@@ -150,12 +150,13 @@ TEST_F(ReLoginTest, StopRequestEndsTheBackOffAtOnce) {
   EXPECT_EQ(m_window.Count(), 1u);
 }
 
-// A stream reply announcing a picture the client cannot show ends the session: an MPEG-4 one
-// larger than the decoder takes, or without its size fields (at which the decoder cannot be
-// opened), a JPEG one whose picture is larger than a decoded-image slot, and one of either kind
-// whose width or height the window's layouts do not know. The main window is told the size (it
-// closes, and start-up opens the login window again); no retry.
-TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
+// A stream reply announcing a picture the client cannot show, to a session that asks for video
+// ("AvSwitch Option" 1 or 3): an MPEG-4 one larger than the decoder takes, or without its size
+// fields (at which the decoder cannot be opened), a JPEG one whose picture is larger than a
+// decoded-image slot, and one of either kind whose width or height the window's layouts do not
+// know. The session goes on audio only, the window told the size; the option chosen stays the
+// one saved. Logged in once, laid out as an audio-only session of that reply, no retry.
+TEST_F(ReLoginTest, StreamTheWindowCannotShowGoesOnAudioOnlyInsteadOfEnding) {
   struct Case {
     std::uint8_t format;
     std::string reply;
@@ -174,73 +175,86 @@ TEST_F(ReLoginTest, StreamTooLargeEndsTheSessionInsteadOfRetrying) {
       {4, StreamReply(712, 568), 712, 568},
       {4, StreamReply(344, 288), 344, 288},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reply);
-    m_server.SetStreamReply(c.reply);
-    g_lpApp->m_byVideoFormat = c.format;
-    g_lpApp->m_wMpeg4Width = g_lpApp->m_wMpeg4Height = 0;
-    g_lpApp->m_wJpegWidth = g_lpApp->m_wJpegHeight = 0;
-    g_lpApp->m_wFrameWidth = 352;
-    m_window.Clear();
-    m_log->Clear();
-    const std::size_t loginsBefore = m_server.RequestsTo("/Login.cgi").size();
-    Start();
-    ASSERT_TRUE(m_thread.Join(20000));
-    EXPECT_EQ(m_log->Count("is not one this program can show"), 1u);
-    EXPECT_EQ(Statuses(), (std::vector<platform::LParam>{kStatusStartLogin}));
-    const auto told = m_window.MessagesWithId(WM_PICTURETOOLARGE);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].wParam, c.width);
-    EXPECT_EQ(told[0].lParam, c.height);
-    EXPECT_EQ(g_lpApp->m_wFrameWidth.load(), 352);
-    EXPECT_EQ(m_log->Count("Login Button 0"), 0u);
-    EXPECT_EQ(m_server.RequestsTo("/Login.cgi").size(), loginsBefore + 1);
-    EXPECT_EQ(m_clock.Waiters(), 0u);
+  for (const std::uint8_t option : {1, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(option) + ": " + c.reply);
+      m_server.SetStreamReply(c.reply);
+      g_lpApp->m_SettingINI.SetAvSwitchOption(option, option);
+      g_lpApp->m_byVideoFormat = c.format;
+      g_lpApp->m_wMpeg4Width = g_lpApp->m_wMpeg4Height = 0;
+      g_lpApp->m_wJpegWidth = g_lpApp->m_wJpegHeight = 0;
+      m_window.Clear();
+      m_log->Clear();
+      const std::size_t loginsBefore = m_server.RequestsTo("/Login.cgi").size();
+      Start();
+      ASSERT_TRUE(m_thread.Join(20000));
+      EXPECT_EQ(m_log->Count("is not one this program can show"), 1u);
+      // No init thread serves the rebuild here, so the last status says the streams did not
+      // start.
+      EXPECT_EQ(Statuses(),
+                (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn, kStatusFailed}));
+      const auto told = m_window.MessagesWithId(WM_SESSIONAUDIOONLY);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].wParam, c.width);
+      EXPECT_EQ(told[0].lParam, c.height);
+      EXPECT_TRUE(m_window.MessagesWithId(WM_PICTURETOOLARGE).empty());
+      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 2);
+      EXPECT_EQ(g_lpApp->m_SettingINI.ChosenAvSwitchOption(), option);
+      const StreamLayout layout = ClassifyStreamSize(static_cast<std::uint16_t>(c.width),
+                                                     static_cast<std::uint16_t>(c.height));
+      EXPECT_EQ(g_lpApp->m_wFrameWidth.load(), layout.width);
+      EXPECT_EQ(g_lpApp->m_wFrameHeight.load(), layout.height);
+      EXPECT_EQ(m_server.RequestsTo("/Login.cgi").size(), loginsBefore + 1);
+      EXPECT_EQ(m_clock.Waiters(), 0u);
+    }
   }
 }
 
 // The re-login of an AV SWITCH whose new option asks for a picture the window cannot show (the
 // server's size changed since the reply the switch looked at): it goes back to the option the
-// switch started from, when that one fits, logs in with it and tells the window, instead of
-// ending the session. Not a switch, or one from an option that asks for the same picture, ends
-// the session as before.
+// switch started from, when that one fits, logs in with it and tells the window; the option
+// saved is the one chosen before the switch (audio only, or the video option of a session that
+// ran audio only for its pictures). Not a switch goes on audio only, keeping the option chosen;
+// a switch from an option that asks for the same picture goes on audio only too, the switch
+// undone.
 TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLeft) {
   struct Case {
     std::uint32_t avSwitched;
     std::uint8_t from;
+    std::uint8_t fromChosen;
     std::uint8_t option;
     bool goesBack;
+    std::uint8_t chosen;  // the option chosen afterwards
   };
-  const Case cases[] = {{1, 2, 1, true}, {1, 2, 3, true}, {0, 2, 1, false}, {1, 3, 1, false}};
+  const Case cases[] = {{1, 2, 2, 1, true, 2}, {1, 2, 2, 3, true, 2},  {1, 2, 3, 1, true, 3},
+                        {1, 2, 0, 1, true, 2}, {0, 2, 2, 1, false, 1}, {1, 3, 3, 1, false, 3},
+                        {1, 3, 0, 1, false, 3}};
   m_server.SetStreamReply(StreamReply(1280, 720));
   g_lpApp->m_byVideoFormat = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.avSwitched) + " from " + std::to_string(c.from) + " to " +
-                 std::to_string(c.option));
+    SCOPED_TRACE(std::to_string(c.avSwitched) + " from " + std::to_string(c.from) + " (" +
+                 std::to_string(c.fromChosen) + ") to " + std::to_string(c.option));
     g_lpApp->m_bAvSwitched = c.avSwitched;
     g_lpApp->m_byAvSwitchedFrom = c.from;
-    g_lpApp->m_SettingINI.m_byAvSwitchOption = c.option;
+    g_lpApp->m_byAvSwitchedFromChosen = c.fromChosen;
+    g_lpApp->m_SettingINI.SetAvSwitchOption(c.option, c.option);
     m_window.Clear();
     Start();
     ASSERT_TRUE(m_thread.Join(20000));
     const auto refused = m_window.MessagesWithId(WM_AVSWITCHREFUSED);
-    const auto ended = m_window.MessagesWithId(WM_PICTURETOOLARGE);
-    if (c.goesBack) {
-      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, c.from);
-      ASSERT_EQ(refused.size(), 1u);
-      EXPECT_EQ(refused[0].wParam, 1280u);
-      EXPECT_EQ(refused[0].lParam, 720);
-      EXPECT_TRUE(ended.empty());
-      // Logged in with the option left; no init thread serves the rebuild here.
-      EXPECT_EQ(Statuses(),
-                (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn, kStatusFailed}));
-      EXPECT_EQ(g_lpApp->m_bAvSwitched.load(), 0u);
-    } else {
-      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, c.option);
-      EXPECT_TRUE(refused.empty());
-      EXPECT_EQ(ended.size(), 1u);
-      EXPECT_EQ(Statuses(), (std::vector<platform::LParam>{kStatusStartLogin}));
-    }
+    const auto audioOnly = m_window.MessagesWithId(WM_SESSIONAUDIOONLY);
+    const auto& told = c.goesBack ? refused : audioOnly;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].wParam, 1280u);
+    EXPECT_EQ(told[0].lParam, 720);
+    EXPECT_TRUE((c.goesBack ? audioOnly : refused).empty());
+    EXPECT_TRUE(m_window.MessagesWithId(WM_PICTURETOOLARGE).empty());
+    EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, c.goesBack ? c.from : 2);
+    EXPECT_EQ(g_lpApp->m_SettingINI.ChosenAvSwitchOption(), c.chosen);
+    // Logged in with the option left; no init thread serves the rebuild here.
+    EXPECT_EQ(Statuses(),
+              (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn, kStatusFailed}));
+    EXPECT_EQ(g_lpApp->m_bAvSwitched.load(), 0u);
   }
 }
 

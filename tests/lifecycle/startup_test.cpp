@@ -200,41 +200,54 @@ TEST_F(StartupTest, MissingCommandFileEndsStartUpWithItsMessage) {
   EXPECT_EQ(m_box->Shown()[0].text, "Open device control file is failed");
 }
 
-// A stream reply that announces a picture the client cannot show: an MPEG-4 one larger than the
-// decoder takes, or without its size fields (which the decoder cannot be opened at), a JPEG one
-// whose picture is larger than a decoded-image slot, and one of either kind whose width or height
-// the window's layouts do not know. The message once, no stream thread, and the login window
-// again; a login there with a size that fits opens the main window.
-TEST_F(StartupTest, StreamItCannotShowGivesItsMessageAndOpensTheLoginWindowAgain) {
+// A stream reply that announces a picture the client cannot show (an MPEG-4 one larger than the
+// decoder takes, or without its size fields, which the decoder cannot be opened at, a JPEG one
+// whose picture is larger than a decoded-image slot, one of either kind whose width or height the
+// window's layouts do not know) to a login whose "AvSwitch Option" asks for video (1 or 3, saved
+// against another server or by an earlier build): the session goes on audio only, its audio
+// receiver alone, and the main window opens on it, which says why; the option chosen stays the
+// one saved. One login, no message from start-up itself.
+TEST_F(StartupTest, StreamItCannotShowMakesTheSessionAudioOnlyAndKeepsTheOptionChosen) {
   struct Case {
     int format;
     std::uint16_t width;
     std::uint16_t height;
   };
-  for (const Case c :
-       {Case{4, 65535, 65535}, Case{4, 0, 0}, Case{4, 0, 576}, Case{0, 1280, 720},
-        Case{0, 1920, 1080}, Case{0, 1025, 512}, Case{0, 65535, 65535}, Case{0, 1024, 512},
-        Case{0, 800, 600}, Case{4, 712, 568}, Case{4, 344, 280}}) {
-    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
-    SCOPED_TRACE(c.format);
-    // A round's size of 0 takes the window's, which is the size under test here.
-    auto login = std::make_shared<HeadlessLoginWindow>(
-        std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0, 0, 0, c.format},
-                                                {platform::IDOK, 0, 704, 576}},
-        c.width, c.height);
-    auto main = std::make_shared<HeadlessMainWindow>();
-    app::SetLoginWindow(login);
-    app::SetMainWindow(main);
-    const std::size_t boxes = m_box->Count();
-    EXPECT_EQ(theApp.InitInstance(), 0) << size;
-    // The main window of the second session closed as a person closes it: the program ends.
-    EXPECT_EQ(login->Fields().size(), 2u) << size;
-    EXPECT_EQ(main->runs, 1) << size;
-    ASSERT_EQ(m_box->Count(), boxes + 1) << size;
-    EXPECT_EQ(m_box->Shown()[boxes].text,
-              "The video server sends a picture of " + size + ", which this program cannot show.");
-    EXPECT_EQ(g_lpApp->m_bPictureRefused.load(), 0u);
-    theApp.ExitInstance();
+  for (const int option : {1, 3}) {
+    for (const Case c :
+         {Case{4, 65535, 65535}, Case{4, 0, 0}, Case{4, 0, 576}, Case{0, 1280, 720},
+          Case{0, 1920, 1080}, Case{0, 1025, 512}, Case{0, 65535, 65535}, Case{0, 1024, 512},
+          Case{0, 800, 600}, Case{4, 712, 568}, Case{4, 344, 280}, Case{4, 1280, 720}}) {
+      const std::string name = std::to_string(option) + ": " + std::to_string(c.format) + " " +
+                               std::to_string(c.width) + "x" + std::to_string(c.height);
+      SCOPED_TRACE(name);
+      app::SetMediaHooks(RecordingHooks(m_log));
+      m_log->Clear();
+      // A round's size of 0 takes the window's, which is the size under test here.
+      auto login = std::make_shared<HeadlessLoginWindow>(
+          std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0, 0, 0, c.format, option}},
+          c.width, c.height);
+      auto main = std::make_shared<HeadlessMainWindow>();
+      std::uint8_t sessionOption = 0;
+      std::uint8_t chosenOption = 0;
+      main->scenario = [&] {
+        sessionOption = g_lpApp->m_SettingINI.m_byAvSwitchOption;
+        chosenOption = g_lpApp->m_SettingINI.ChosenAvSwitchOption();
+      };
+      app::SetLoginWindow(login);
+      app::SetMainWindow(main);
+      const std::size_t boxes = m_box->Count();
+      EXPECT_EQ(theApp.InitInstance(), 0);
+      EXPECT_EQ(login->Fields().size(), 1u);
+      EXPECT_EQ(main->runs, 1);
+      EXPECT_EQ(m_box->Count(), boxes);
+      EXPECT_EQ(sessionOption, 2);
+      EXPECT_EQ(chosenOption, option);
+      EXPECT_EQ(m_log->Count("make UdpGetAudio"), 1u);
+      EXPECT_EQ(m_log->Count("make UdpGetImageData"), 0u);
+      EXPECT_EQ(g_lpApp->m_bPictureRefused.load(), 0u);
+      theApp.ExitInstance();
+    }
   }
 }
 
@@ -282,9 +295,13 @@ TEST_F(StartupTest, TermWhileAStreamThreadOfARefusedSessionHangsEndsTheProgram) 
   term.reset();
 }
 
-// The message for pictures of another size than the reply announced names both sizes, each
-// kept on one line of the box; a reply without a size is told as such.
-TEST(PictureSizeDiffersTextTest, NamesBothSizesEachOnOneLine) {
+// The messages of a picture the client cannot show keep each size on one line of the box: that
+// of a picture too large names its size, that of pictures of another size than the reply
+// announced names both; a reply without a size is told as such.
+TEST(PictureTextTest, KeepsEachSizeOnOneLine) {
+  EXPECT_EQ(PictureTooLargeText(1280, 720),
+            "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot "
+            "show.");
   EXPECT_EQ(PictureSizeDiffersText(712, 568, 704, 576),
             "The video server sends a picture of 712\u00A0x\u00A0568 instead of the "
             "704\u00A0x\u00A0576 it announced, which this program cannot show.");

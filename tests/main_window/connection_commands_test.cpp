@@ -516,7 +516,7 @@ TEST_F(ConnectionTest, AvSwitchToAPictureTheWindowCannotShowIsRefusedWhileTheSes
     const std::vector<std::string> told = Messages();
     ASSERT_EQ(told.size(), before + 1);
     EXPECT_EQ(told.back(), "The video server sends a picture of " + std::to_string(c.width) +
-                               " x " + std::to_string(c.height) +
+                               "\u00A0x\u00A0" + std::to_string(c.height) +
                                ", which this program cannot show. The session stays audio only.");
     EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 2);
     EXPECT_EQ(app.m_bAvSwitched, 0u);
@@ -562,9 +562,146 @@ TEST_F(ConnectionTest, AvSwitchGivenUpByItsReLoginShowsTheOptionBackAndSaysWhy) 
   platform::PostMessage(window.Handle(), WM_AVSWITCHREFUSED, 1280, 720);
   ProcessEvents();
   EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                "The video server sends a picture of 1280\u00A0x\u00A0720, which this program "
+                "cannot show. The session stays audio only."}));
+}
+
+// The stream brings pictures the window cannot show (pictures of another size than announced,
+// or larger than the client takes): a session that asks for video goes on audio only as an AV
+// SWITCH to audio only takes it there (the video receivers stop and the re-login is asked for,
+// the window's layout kept), the face shows audio only, and the box says why. The option chosen
+// stays the one saved, unless an AV SWITCH whose session has shown no picture led there: the
+// switch is undone, the option chosen before it saved.
+struct PicturesCase {
+  const char* name;
+  std::uint8_t option;
+  std::uint8_t switchedFrom;  // the option the switch that led to the session started from
+  std::uint8_t chosenBefore;  // the option chosen before that switch
+  std::uint32_t shown;        // pictures the session has shown
+  std::uint8_t chosen;        // the option chosen afterwards
+};
+
+class PicturesTheWindowCannotShowTest : public ConnectionTest,
+                                        public ::testing::WithParamInterface<PicturesCase> {};
+
+TEST_P(PicturesTheWindowCannotShowTest, MakeTheSessionAudioOnly) {
+  const PicturesCase& c = GetParam();
+  CKavelinDlg& window = OpenConnected({.avOption = c.option});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.ReceiverResetDoneImageEvent->Set();
+  app.ReceiverResetDoneAudioEvent->Set();
+  app.m_byAvSwitchedFrom = c.switchedFrom;
+  app.m_byAvSwitchedFromChosen = c.chosenBefore;
+  app.m_dwDisplayedFrames = c.shown;
+  platform::PostMessage(window.Handle(), WM_PICTURESIZEDIFFERS, PackPictureSize(800, 600),
+                        static_cast<platform::LParam>(PackPictureSize(352, 288)));
+  ProcessEvents();
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
   EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "The video server sends a picture of 1280 x 720, which this program "
-                            "cannot show. The session stays audio only."}));
+                            "The video server sends a picture of 800\u00A0x\u00A0600 instead of "
+                            "the 352\u00A0x\u00A0288 it announced, which this program cannot "
+                            "show. The session is audio only."}));
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 2);
+  EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), c.chosen);
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
+  EXPECT_EQ(app.m_bAvSwitched, 1u);
+  EXPECT_EQ(app.m_byAvSwitchedFrom, 0);
+  EXPECT_TRUE(app.NotifyGetJPEGImageThreadResetEvent->Wait(0));
+  EXPECT_EQ(app.NotifyGetAudioThreadResetEvent->Wait(0), c.option == 3);
+  EXPECT_EQ(app.KernelMessageCode, kKernelConnectionLost);
+  EXPECT_TRUE(window.isVisible());
+
+  // Told again (a picture too large among them, or the same told late): the session no longer
+  // asks for video, nothing more happens.
+  app.KernelMessageCode = 0;
+  platform::PostMessage(window.Handle(), WM_PICTURETOOLARGE, 1920, 1080);
+  ProcessEvents();
+  EXPECT_FALSE(window.IsWaiting());
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(app.KernelMessageCode, 0u);
+  EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, PicturesTheWindowCannotShowTest,
+    ::testing::Values(PicturesCase{"Video", 1, 0, 0, 0, 1},
+                      PicturesCase{"VideoAndAudio", 3, 0, 0, 0, 3},
+                      PicturesCase{"SwitchOutOfAudioOnly", 1, 2, 2, 0, 2},
+                      PicturesCase{"SwitchOfASessionAudioOnlyForItsPictures", 1, 2, 3, 0, 3},
+                      PicturesCase{"SwitchWhoseSessionShowedPictures", 1, 2, 2, 25, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A picture too large told while a long wait (here DISCONNECT's) changes the session anyway:
+// nothing happens, nothing is said.
+TEST_F(ConnectionTest, PicturesTheWindowCannotShowToldDuringALongWaitChangeNothing) {
+  CKavelinDlg& window = OpenConnected({.avOption = 1});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.m_bStreamsStarted = 1;
+  Press(IDC_CONNECT);
+  ASSERT_TRUE(window.IsWaiting());
+  platform::PostMessage(window.Handle(), WM_PICTURETOOLARGE, 1280, 720);
+  ProcessEvents();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 1);
+  app.m_hTerminateDoneEvent->Set();
+  app.ReceiverResetDoneImageEvent->Set();
+  ASSERT_TRUE(fakes::WaitUntil([&] {
+    ProcessEvents();
+    return !window.IsWaiting();
+  }));
+}
+
+// A login went on audio only for a picture the window cannot show: the face shows audio only and
+// the box says why. CONNECT after it asks for the option chosen again, its face with it.
+TEST_F(ConnectionTest, ALoginThatWentOnAudioOnlySaysWhyAndConnectAsksForTheOptionChosen) {
+  std::optional<std::uint8_t> reLoginOption;
+  m_engine.connect = [&] {
+    reLoginOption = g_lpApp->m_SettingINI.m_byAvSwitchOption.load();
+    return true;
+  };
+  CKavelinDlg& window = OpenConnected({.avOption = 3});
+  CAppData& app = *g_lpApp;
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 0);
+  app.m_SettingINI.SetAvSwitchOption(2, 3);
+  platform::PostMessage(window.Handle(), WM_SESSIONAUDIOONLY, 1280, 720);
+  ProcessEvents();
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "The video server sends a picture of 1280\u00A0x\u00A0720, which "
+                            "this program cannot show. The session is audio only."}));
+  app.m_bConnected = 0;
+  app.m_byAvSwitchedFrom = 2;
+  Press(IDC_CONNECT);
+  EXPECT_EQ(reLoginOption, std::optional<std::uint8_t>(3));
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 3);
+  EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), 3);
+  EXPECT_EQ(app.m_byAvSwitchedFrom, 0);
+  EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 0);
+}
+
+// AV SWITCH pressed in a session that runs audio only for its pictures, the server's announced
+// size now one the window shows: the press is the operator's choice (the option chosen becomes
+// the new one), and the option chosen before it is kept for the switch to go back to.
+TEST_F(ConnectionTest, AvSwitchInASessionAudioOnlyForItsPicturesIsTheOperatorsChoice) {
+  CKavelinDlg& window = OpenConnected({.avOption = 2});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.ReceiverResetDoneAudioEvent->Set();
+  app.m_SettingINI.SetAvSwitchOption(2, 3);
+  app.m_byVideoFormat = 4;
+  app.m_wStreamMpeg4Width = 352;
+  app.m_wStreamMpeg4Height = 288;
+  Press(IDC_AV_SWITCH);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 1);
+  EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), 1);
+  EXPECT_EQ(app.m_byAvSwitchedFrom, 2);
+  EXPECT_EQ(app.m_byAvSwitchedFromChosen, 3);
 }
 
 TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/engine_threads.h"
+#include "app/kavelin_app.h"
 #include "app/kernel_threads.h"
 #include "app/relogin_thread.h"
 #include "app/stream_stand_ins.h"
@@ -25,7 +26,7 @@
 #include "media/compose.h"
 #include "media/frame_info_block.h"
 #include "media/media_hooks.h"
-#include "media/picture_size_watch.h"
+#include "media/other_size_watch.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
 #include "media/recording_hooks.h"
@@ -126,32 +127,76 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     EXPECT_FALSE(m_timedOut);
   }
 
-  // Runs the program on the stream (video format decodeType) with a web server that takes the
-  // first login only. The session ends by itself for its picture of size ("W x H"): the message
-  // once, and the login window again, where the next login is refused, so the program ends there.
-  void ExpectTheSessionEndsForItsPicture(fakes::FakeStreamServer& stream, int decodeType,
-                                         const std::string& size) {
-    ExpectTheSessionEndsWithTheMessage(
-        stream, decodeType, StreamReply(stream.Port()),
-        "The video server sends a picture of " + size + ", which this program cannot show.",
-        [](CKavelinDlg&) { return false; });
-  }
-  // The same with the reply given and the message said, `step` called as RunProgram calls it.
-  void ExpectTheSessionEndsWithTheMessage(fakes::FakeStreamServer& stream, int decodeType,
-                                          const std::string& reply, const std::string& message,
-                                          const std::function<bool(CKavelinDlg&)>& step) {
+  // Runs the program on the stream (video format decodeType, "AvSwitch Option" 1) with the reply
+  // given, `step` called as RunProgram calls it, until the session runs audio only for its
+  // pictures, which the stream brings: the message once, which says so, the login window never
+  // again, the stream asked for audio after its video, and the option chosen, 1, still the one
+  // saved after Close. (A program that ended the session there would be refused at its third
+  // login, which the web server does not take.)
+  void ExpectTheSessionGoesOnAudioOnly(
+      fakes::FakeStreamServer& stream, int decodeType, const std::string& reply,
+      const std::string& message, const std::function<void()>& step = [] {}) {
+    stream.SetAudioClip(fakes::AudioClip(64, 512));
     fakes::FakeVideoServer web;
     web.SetStreamReply(reply);
     std::atomic<int> logins{0};
-    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins == 1; });
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins <= 2; });
     WriteSettings(web.WebPort(), decodeType, 1);
-    RunProgram(step);
+    AudioOnlyWatch audioOnly(stream, 2);
+    int face = -1;
+    RunProgram([&](CKavelinDlg& window) {
+      step();
+      if (!audioOnly.Runs())
+        return false;
+      face = window.Button(IDC_AV_SWITCH)->CurrentState();
+      return true;
+    });
     ASSERT_EQ(m_box->Count(), 1u);
-    EXPECT_EQ(m_box->Shown()[0].text, message);
-    EXPECT_EQ(m_login->Runs(), 2);
+    EXPECT_EQ(m_box->Shown()[0].text, message + " The session is audio only.");
+    EXPECT_EQ(face, 1);
+    EXPECT_EQ(m_login->Runs(), 1);
     EXPECT_EQ(logins.load(), 2);
-    EXPECT_FALSE(stream.Requests().empty());
+    const auto requests = stream.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].commands.front(), decodeType == 0 ? "Jpeg" : "Mpeg4");
+    EXPECT_EQ(requests[1].commands.front(), "Audio");
+    ExpectSavedOption(1);
   }
+
+  // The "AvSwitch Option" Setting.ini holds.
+  void ExpectSavedOption(int option) {
+    const std::string saved = fakes::TempFolder::Read(m_folder / "Setting.ini");
+    const std::string key = "AvSwitch Option=";
+    const std::size_t at = saved.find(key);
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_EQ(saved.substr(at + key.size(), saved.find_first_of("\r\n", at) - at - key.size()),
+              std::to_string(option))
+        << saved;
+  }
+
+  // Watches the fake stream server for an audio-only session: Runs() is true once its stream
+  // request number `requests` asks for audio, the streams run with no AV SWITCH under way, and 30
+  // more frames went out after that.
+  class AudioOnlyWatch {
+   public:
+    AudioOnlyWatch(fakes::FakeStreamServer& stream, std::size_t requests)
+        : m_stream(stream), m_requests(requests) {}
+    bool Runs() {
+      const auto requests = m_stream.Requests();
+      if (requests.size() != m_requests || requests.back().commands.front() != "Audio" ||
+          g_lpApp->m_bStreamsStarted.load() == 0 || g_lpApp->m_bAvSwitched.load() != 0) {
+        return false;
+      }
+      if (!m_sentBefore)
+        m_sentBefore = m_stream.FramesSent();
+      return m_stream.FramesSent() > *m_sentBefore + 30;
+    }
+
+   private:
+    fakes::FakeStreamServer& m_stream;
+    std::size_t m_requests;
+    std::optional<std::uint32_t> m_sentBefore;
+  };
 
   // True when the video rectangle shows one of the pictures, pixel for pixel.
   static bool ShowsOneOf(CKavelinDlg& window, const std::vector<Picture>& pictures, int width,
@@ -578,9 +623,8 @@ void ServeKeyFramesOf(fakes::FakeStreamServer& stream, const fakes::ByteVector& 
 }
 
 // A normal stream reply, but MPEG-4 pictures whose VOL says 1280 x 720, more than the decoder
-// takes: the message once, the session ends, and the login window opens again (where the next
-// login is refused, so the program ends there).
-TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLoginWindow) {
+// takes: the session goes on audio only, which the message says once.
+TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamMakesTheSessionAudioOnly) {
   // The headers of a 1280 x 720 I-VOP (visual object sequence, visual object, video object, its
   // VOL, a GOV), the VOP start code and the start of the VOP.
   const fakes::ByteVector vol1280 = {
@@ -589,7 +633,8 @@ TEST_F(EndToEndTest, PictureTheClientCannotShowInTheStreamEndsTheSessionForTheLo
       0x00, 0x00, 0x01, 0xB3, 0x00, 0x10, 0x07, 0x00, 0x00, 0x01, 0xB6, 0x10, 0x63, 0x00};
   fakes::FakeStreamServer stream;
   ServeKeyFramesOf(stream, vol1280);
-  ExpectTheSessionEndsForItsPicture(stream, 4, "1280 x 720");
+  ExpectTheSessionGoesOnAudioOnly(stream, 4, StreamReply(stream.Port()),
+                                  PictureTooLargeText(1280, 720));
 }
 
 // The clip with every other picture's own header saying width x height (with `every` n, the
@@ -651,41 +696,38 @@ INSTANTIATE_TEST_SUITE_P(Odd, OddJpegPicturesTest, ::testing::Bool(), [](const a
 });
 
 // A JPEG stream whose reply announces a size that fits, but where every other picture's own
-// header says 1920 x 1080, more than a decoded-image slot holds: the message once, the session
-// ends, and the login window opens again (where the next login is refused, so the program ends
-// there).
-TEST_F(EndToEndTest, JpegPictureLargerThanASlotEndsTheSessionForTheLoginWindow) {
+// header says 1920 x 1080, more than a decoded-image slot holds: the session goes on audio only,
+// which the message says once.
+TEST_F(EndToEndTest, JpegPictureLargerThanASlotMakesTheSessionAudioOnly) {
   auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
   ASSERT_GE(clip.size(), 2u);
   EveryOtherJpegOfSize(clip, 1920, 1080);
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
-  ExpectTheSessionEndsForItsPicture(stream, 0, "1920 x 1080");
+  ExpectTheSessionGoesOnAudioOnly(stream, 0, StreamReply(stream.Port()),
+                                  PictureTooLargeText(1920, 1080));
 }
 
 // A stream whose pictures all have another size than the reply announced: they are dropped, and
-// once they have kept coming for two seconds of the engine's clock the message names both sizes,
-// once; the session ends and the login window opens again (where the next login is refused, so
-// the program ends there). The clock moves once, by the two seconds, after the compose thread
-// has met the first such picture.
+// once they have kept coming for two seconds of the engine's clock the session goes on audio
+// only, which the message says once, naming both sizes. The clock moves once, by the two
+// seconds, after the compose thread has met the first such picture.
 class OtherSizeTest : public EndToEndTest {
  protected:
-  void ExpectTheSessionEnds(fakes::FakeStreamServer& stream, int decodeType,
-                            const std::string& reply, const std::string& sizes) {
+  void ExpectTheSessionGoesAudioOnly(fakes::FakeStreamServer& stream, int decodeType,
+                                     const std::string& reply, const std::string& sizes) {
     platform::testing::ManualClock clock(1000000);
     app::SetClock(&clock);
     ComposeStats stats;
     CountComposeInto(stats);
     bool moved = false;
-    ExpectTheSessionEndsWithTheMessage(
+    ExpectTheSessionGoesOnAudioOnly(
         stream, decodeType, reply,
-        "The video server sends a picture of " + sizes + ", which this program cannot show.",
-        [&](CKavelinDlg&) {
+        "The video server sends a picture of " + sizes + ", which this program cannot show.", [&] {
           if (!moved && stats.otherSize.load() > 0) {
             clock.Advance(kOtherSizeTellMs);
             moved = true;
           }
-          return false;
         });
     app::SetClock(nullptr);
     EXPECT_TRUE(moved);
@@ -695,7 +737,7 @@ class OtherSizeTest : public EndToEndTest {
 };
 
 // JPEG pictures of 800 x 600 (by their own headers) announced as 352 x 288.
-TEST_F(OtherSizeTest, Jpeg800x600AnnouncedAs352x288EndsTheSessionWithItsMessage) {
+TEST_F(OtherSizeTest, Jpeg800x600AnnouncedAs352x288MakesTheSessionAudioOnly) {
   auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
   ASSERT_FALSE(clip.empty());
   for (fakes::ClipFrame& frame : clip) {
@@ -705,27 +747,30 @@ TEST_F(OtherSizeTest, Jpeg800x600AnnouncedAs352x288EndsTheSessionWithItsMessage)
   }
   fakes::FakeStreamServer stream;
   ServeJpeg(stream, clip);
-  ExpectTheSessionEnds(stream, 0, StreamReply(stream.Port()),
-                       "800\u00A0x\u00A0600 instead of the 352\u00A0x\u00A0288 it announced");
+  ExpectTheSessionGoesAudioOnly(
+      stream, 0, StreamReply(stream.Port()),
+      "800\u00A0x\u00A0600 instead of the 352\u00A0x\u00A0288 it announced");
 }
 
 // MPEG-4 pictures of 704 x 576 announced as 352 x 288.
-TEST_F(OtherSizeTest, Mpeg4704x576AnnouncedAs352x288EndsTheSessionWithItsMessage) {
+TEST_F(OtherSizeTest, Mpeg4704x576AnnouncedAs352x288MakesTheSessionAudioOnly) {
   fakes::FakeStreamServer stream;
   stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
-  ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), "352x288"),
-                       "704\u00A0x\u00A0576 instead of the 352\u00A0x\u00A0288 it announced");
+  ExpectTheSessionGoesAudioOnly(
+      stream, 4, StreamReply(stream.Port(), "352x288"),
+      "704\u00A0x\u00A0576 instead of the 352\u00A0x\u00A0288 it announced");
 }
 
 // MPEG-4 pictures of 712 x 568 (their key frames' layer says so) announced as 704 x 576.
-TEST_F(OtherSizeTest, Mpeg4712x568AnnouncedAs704x576EndsTheSessionWithItsMessage) {
+TEST_F(OtherSizeTest, Mpeg4712x568AnnouncedAs704x576MakesTheSessionAudioOnly) {
   const fakes::ByteVector headers = fakes::KeyFrameHeadersOfSize(712, 568);
   fakes::FakeStreamServer stream;
   ServeKeyFramesOf(stream, headers);
-  ExpectTheSessionEnds(stream, 4, StreamReply(stream.Port(), "704x576"),
-                       "712\u00A0x\u00A0568 instead of the 704\u00A0x\u00A0576 it announced");
+  ExpectTheSessionGoesAudioOnly(
+      stream, 4, StreamReply(stream.Port(), "704x576"),
+      "712\u00A0x\u00A0568 instead of the 704\u00A0x\u00A0576 it announced");
 }
 
 // The MPEG-4 clip at 176 x 144 and every picture of it, decoded in order.
@@ -808,7 +853,8 @@ TEST_F(EndToEndTest, AvSwitchTwiceInARowLogsInAgainAtOnceEachTime) {
 // the server takes four logins here, so that such a program ends.)
 TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySession) {
   const std::string refusedText =
-      "The video server sends a picture of 1280 x 720, which this program cannot show. The "
+      "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot show. "
+      "The "
       "session stays audio only.";
   for (const bool sizeChangesLater : {false, true}) {
     SCOPED_TRACE(sizeChangesLater ? "the size changes after the login" : "the size of the login");
@@ -873,6 +919,270 @@ TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySessi
     EXPECT_EQ(m_box->Count(), boxesBefore + 1);
     ASSERT_EQ(stream.Requests().size(), sessions + 1);
     EXPECT_EQ(stream.Requests().back().commands.front(), "Audio");
+  }
+}
+
+// The stream side of a server that announces 352 x 288 pictures in both formats but sends
+// others: MPEG-4 pictures of 704 x 576, JPEG pictures of 800 x 600 (by their own headers); sound
+// for audio requests.
+void ServePicturesOfAnotherSize(fakes::FakeStreamServer& stream) {
+  auto jpeg = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  for (fakes::ClipFrame& frame : jpeg) {
+    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, 800, 600);
+    frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
+                                    kJpegPictureOffset, true);
+  }
+  stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
+  stream.SetJpegClip(jpeg);
+  stream.SetAudioClip(fakes::AudioClip(64, 512));
+  stream.SetFrameInterval(std::chrono::milliseconds(20));
+  stream.SetLoops(1000);
+}
+
+// An audio-only session whose server announces pictures the window shows but sends pictures of
+// another size: AV SWITCH to video passes the press (the announced size fits), and once the
+// pictures turn out not to be showable the switch is undone: the message once, which says that
+// the session is audio only, the session audio only again, and "AvSwitch Option=2" saved, so
+// that the next start logs in audio only without a box. Both formats. (A program that ended the
+// session there with option 1 saved would be refused at every login after: the server takes four
+// logins here, so that such a program ends.)
+TEST_F(EndToEndTest, AvSwitchToPicturesOfAnotherSizeGoesBackToAudioOnlyAndKeepsItsOption) {
+  for (const int format : {4, 0}) {
+    SCOPED_TRACE(format == 4 ? "MPEG-4" : "JPEG");
+    fakes::FakeStreamServer stream;
+    ServePicturesOfAnotherSize(stream);
+    fakes::FakeVideoServer web;
+    web.SetStreamReply(StreamReply(stream.Port(), "352x288", "352x288"));
+    std::atomic<int> logins{0};
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins <= 4; });
+    WriteSettings(web.WebPort(), format, 1, 2);
+    m_login = std::make_shared<HeadlessLoginWindow>();
+    app::SetLoginWindow(m_login);
+    const std::size_t boxesBefore = m_box->Count();
+    platform::testing::ManualClock clock(1000000);
+    app::SetClock(&clock);
+    ComposeStats stats;
+    CountComposeInto(stats);
+
+    enum class Phase { kAudio, kSwitched, kBack, kDone } phase = Phase::kAudio;
+    AudioOnlyWatch audioOnly(stream, 3);
+    int face = -1;
+    RunProgram([&](CKavelinDlg& window) {
+      switch (phase) {
+        case Phase::kAudio:
+          if (g_lpApp->m_bStreamsStarted.load() != 0 && stream.FramesSent() > 10) {
+            QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
+            phase = Phase::kSwitched;
+          }
+          break;
+        case Phase::kSwitched:
+          // The pictures of the switch arrive: two seconds of them.
+          if (stats.otherSize.load() > 0) {
+            EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 1);
+            clock.Advance(kOtherSizeTellMs);
+            phase = Phase::kBack;
+          }
+          break;
+        case Phase::kBack:
+          if (audioOnly.Runs()) {
+            face = window.Button(IDC_AV_SWITCH)->CurrentState();
+            phase = Phase::kDone;
+          }
+          break;
+        case Phase::kDone:
+          break;
+      }
+      return phase == Phase::kDone;
+    });
+    app::SetClock(nullptr);
+    EXPECT_EQ(phase, Phase::kDone);
+    ASSERT_EQ(m_box->Count(), boxesBefore + 1);
+    EXPECT_EQ(m_box->Shown().back().text,
+              (format == 4 ? PictureSizeDiffersText(704, 576, 352, 288)
+                           : PictureSizeDiffersText(800, 600, 352, 288)) +
+                  " The session is audio only.");
+    EXPECT_EQ(face, 1);
+    EXPECT_EQ(stats.pictures.load(), 0u);
+    EXPECT_EQ(m_login->Runs(), 1);
+    EXPECT_EQ(logins.load(), 3);
+    const auto requests = stream.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].commands.front(), "Audio");
+    EXPECT_EQ(requests[1].commands.front(), format == 4 ? "Mpeg4" : "Jpeg");
+    EXPECT_EQ(requests[2].commands.front(), "Audio");
+    ExpectSavedOption(2);
+
+    // The next start: the login works, the session is audio only, nothing to say.
+    RunProgram([&](CKavelinDlg&) {
+      return g_lpApp->m_bStreamsStarted.load() != 0 && stream.Requests().size() > 3;
+    });
+    EXPECT_EQ(m_login->Runs(), 2);
+    EXPECT_EQ(m_box->Count(), boxesBefore + 1);
+    ASSERT_EQ(stream.Requests().size(), 4u);
+    EXPECT_EQ(stream.Requests().back().commands.front(), "Audio");
+  }
+}
+
+// A Setting.ini whose "AvSwitch Option" asks for video (1, or 3; saved against another server or
+// by an earlier build), and a server whose pictures the window cannot show in either format
+// (1280 x 720 in the stream reply): the login from the login window goes on audio only, and the
+// main window says so as it opens. The option saved stays the one chosen, so that once the server
+// sends pictures the window shows, the next start shows them. Both formats. (A program that
+// refused these logins would go back to the login window each time: the server takes three
+// logins here, so that such a program ends.)
+TEST_F(EndToEndTest, SavedVideoOptionAndPicturesTheWindowCannotShowLogInAudioOnly) {
+  struct Case {
+    int format;
+    int option;
+  };
+  for (const Case c : {Case{4, 1}, Case{0, 3}}) {
+    SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.option));
+    const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+    const auto jpeg = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+    fakes::FakeStreamServer stream;
+    ServeJpeg(stream, jpeg);
+    stream.SetAudioClip(fakes::AudioClip(64, 512));
+    fakes::FakeVideoServer web;
+    web.SetStreamReply(StreamReply(stream.Port(), "1280x720", "1280x720"));
+    std::atomic<int> logins{0};
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins <= 3; });
+    WriteSettings(web.WebPort(), c.format, 1, c.option);
+    m_login = std::make_shared<HeadlessLoginWindow>();
+    app::SetLoginWindow(m_login);
+    const std::size_t boxesBefore = m_box->Count();
+
+    AudioOnlyWatch audioOnly(stream, 1);
+    int face = -1;
+    std::uint8_t sessionOption = 0;
+    RunProgram([&](CKavelinDlg& window) {
+      if (!audioOnly.Runs() || m_box->Count() == boxesBefore)
+        return false;
+      face = window.Button(IDC_AV_SWITCH)->CurrentState();
+      sessionOption = g_lpApp->m_SettingINI.m_byAvSwitchOption;
+      return true;
+    });
+    ASSERT_EQ(m_box->Count(), boxesBefore + 1);
+    EXPECT_EQ(m_box->Shown().back().text,
+              "The video server sends a picture of 1280\u00A0x\u00A0720, which this program "
+              "cannot show. The session is audio only.");
+    EXPECT_EQ(face, 1);
+    EXPECT_EQ(sessionOption, 2);
+    EXPECT_EQ(m_login->Runs(), 1);
+    EXPECT_EQ(logins.load(), 1);
+    ASSERT_EQ(stream.Requests().size(), 1u);
+    EXPECT_EQ(stream.Requests()[0].commands.front(), "Audio");
+    ExpectSavedOption(c.option);
+
+    // The server sends pictures the window shows: the next start shows them, with the option
+    // saved, and says nothing.
+    web.SetStreamReply(StreamReply(stream.Port()));
+    const std::vector<Picture> pictures =
+        c.format == 4 ? DecodedPictures(clip) : DecodedJpegPictures(jpeg);
+    const int side = c.format == 4 ? 176 : 352;
+    RunProgram([&](CKavelinDlg& window) {
+      return ShowsOneOf(window, pictures, side, side == 176 ? 144 : 288);
+    });
+    EXPECT_EQ(m_login->Runs(), 2);
+    EXPECT_EQ(m_box->Count(), boxesBefore + 1);
+    std::vector<std::string> commands;
+    for (const auto& request : stream.Requests())
+      commands.push_back(request.commands.front());
+    std::sort(commands.begin() + 1, commands.end());
+    const std::string video = c.format == 4 ? "Mpeg4" : "Jpeg";
+    const std::vector<std::string> expected =
+        c.option == 3 ? std::vector<std::string>{"Audio", "Audio", video}
+                      : std::vector<std::string>{"Audio", video};
+    EXPECT_EQ(commands, expected);
+    ExpectSavedOption(c.option);
+  }
+}
+
+// A session of the saved video option whose server, after a loss, answers the re-login with
+// pictures the window cannot show (1280 x 720): the re-login goes on audio only and the window
+// says so; the option chosen stays 1. CONNECT after DISCONNECT, a login the operator starts,
+// asks for the pictures again: once the server sends pictures the window shows, they show.
+// Both formats. (A program that ended the session at the re-login would be refused at the login
+// window after: the server takes three logins here.)
+TEST_F(EndToEndTest, ReLoginToPicturesTheWindowCannotShowGoesOnAudioOnlyAndConnectAsksAgain) {
+  for (const int format : {4, 0}) {
+    SCOPED_TRACE(format == 4 ? "MPEG-4" : "JPEG");
+    const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+    const auto jpeg = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+    const std::vector<Picture> pictures =
+        format == 4 ? DecodedPictures(clip) : DecodedJpegPictures(jpeg);
+    const int width = format == 4 ? 176 : 352;
+    const int height = format == 4 ? 144 : 288;
+    fakes::FakeStreamServer stream;
+    ServeJpeg(stream, jpeg);
+    stream.SetAudioClip(fakes::AudioClip(64, 512));
+    fakes::FakeVideoServer web;
+    web.SetStreamReply(StreamReply(stream.Port()));
+    std::atomic<int> logins{0};
+    web.SetLoginCheck([&](const std::string&, const std::string&) { return ++logins <= 3; });
+    WriteSettings(web.WebPort(), format, 1, 1);
+    m_login = std::make_shared<HeadlessLoginWindow>();
+    app::SetLoginWindow(m_login);
+    const std::size_t boxesBefore = m_box->Count();
+
+    enum class Phase { kPicture, kAudioOnly, kDisconnecting, kConnecting, kDone };
+    Phase phase = Phase::kPicture;
+    AudioOnlyWatch audioOnly(stream, 2);
+    int audioFace = -1;
+    std::uint8_t chosen = 0;
+    RunProgram([&](CKavelinDlg& window) {
+      switch (phase) {
+        case Phase::kPicture:
+          if (ShowsOneOf(window, pictures, width, height)) {
+            web.SetStreamReply(StreamReply(stream.Port(), "1280x720", "1280x720"));
+            // The session has run for longer than a short one: the re-login starts at once.
+            g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
+            stream.EndStreams();
+            phase = Phase::kAudioOnly;
+          }
+          break;
+        case Phase::kAudioOnly:
+          if (audioOnly.Runs() && m_box->Count() > boxesBefore) {
+            audioFace = window.Button(IDC_AV_SWITCH)->CurrentState();
+            chosen = g_lpApp->m_SettingINI.ChosenAvSwitchOption();
+            EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 2);
+            web.SetStreamReply(StreamReply(stream.Port()));
+            QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+            phase = Phase::kDisconnecting;
+          }
+          break;
+        case Phase::kDisconnecting:
+          if (!window.IsWaiting()) {
+            QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+            phase = Phase::kConnecting;
+          }
+          break;
+        case Phase::kConnecting:
+          if (stream.Requests().size() >= 3 && ShowsOneOf(window, pictures, width, height)) {
+            EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 2);
+            phase = Phase::kDone;
+          }
+          break;
+        case Phase::kDone:
+          break;
+      }
+      return phase == Phase::kDone;
+    });
+    EXPECT_EQ(phase, Phase::kDone);
+    ASSERT_EQ(m_box->Count(), boxesBefore + 1);
+    EXPECT_EQ(m_box->Shown().back().text,
+              "The video server sends a picture of 1280\u00A0x\u00A0720, which this program "
+              "cannot show. The session is audio only.");
+    EXPECT_EQ(audioFace, 1);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(m_login->Runs(), 1);
+    EXPECT_EQ(logins.load(), 3);
+    const auto requests = stream.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const std::string video = format == 4 ? "Mpeg4" : "Jpeg";
+    EXPECT_EQ(requests[0].commands.front(), video);
+    EXPECT_EQ(requests[1].commands.front(), "Audio");
+    EXPECT_EQ(requests[2].commands.front(), video);
+    ExpectSavedOption(1);
   }
 }
 

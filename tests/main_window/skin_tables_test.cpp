@@ -194,11 +194,13 @@ TEST(MainWindowTexts, AddressOfDottedAndNamedHosts) {
 // AV SWITCH refused for its picture says the size and what the session keeps.
 TEST(MainWindowTexts, AvSwitchRefusedForItsPicture) {
   EXPECT_EQ(AvSwitchRefusedText(1280, 720, 2),
-            "The video server sends a picture of 1280 x 720, which this program cannot show. The "
+            "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot "
+            "show. The "
             "session stays audio only.");
   for (const std::uint8_t option : {1, 3})
     EXPECT_EQ(AvSwitchRefusedText(800, 600, option),
-              "The video server sends a picture of 800 x 600, which this program cannot show. The "
+              "The video server sends a picture of 800\u00A0x\u00A0600, which this program cannot "
+              "show. The "
               "session keeps its AV option.")
         << int{option};
 }

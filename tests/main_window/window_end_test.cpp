@@ -1,5 +1,7 @@
 // The window's end: the Close button, the life-time-over message and a close from the window
 // manager all finish the recorders, run the exit routines and save the settings.
+#include <gmock/gmock.h>
+
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -110,9 +112,9 @@ TEST_F(WindowEndTest, TheEndStopsTheRecordersThenTheResourcesAndStaysWhenTheyFai
 }
 
 // Close, the life time's end and the window manager's close begin the program's end before the
-// window takes anything down; a session ended for its picture (start-up opens the login window
-// again) is not the program's end.
-TEST_F(WindowEndTest, TheProgramsEndBeginsFirstUnlessThePictureWasRefused) {
+// window takes anything down; a picture the window cannot show makes the session audio only and
+// neither ends the window nor begins the program's end.
+TEST_F(WindowEndTest, TheProgramsEndBeginsFirst) {
   const std::vector<std::tuple<const char*, std::function<void(CKavelinDlg&)>, bool>> roads = {
       {"Close button", [](CKavelinDlg& w) { w.Button(IDC_TITLE_CLOSE)->click(); }, true},
       {"life time over",
@@ -137,13 +139,16 @@ TEST_F(WindowEndTest, TheProgramsEndBeginsFirstUnlessThePictureWasRefused) {
     CKavelinDlg& window = Open();
     road(window);
     ProcessEvents();
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(calls,
-              ends ? (std::vector<std::string>{"beginEnd", "stopRecorders", "endSessionResources"})
-                   : (std::vector<std::string>{"stopRecorders", "endSessionResources"}));
+    EXPECT_EQ(window.isVisible(), !ends);
+    if (ends) {
+      EXPECT_EQ(calls,
+                (std::vector<std::string>{"beginEnd", "stopRecorders", "endSessionResources"}));
+    } else {
+      EXPECT_THAT(calls, ::testing::Not(::testing::Contains("beginEnd")));
+      EXPECT_THAT(calls, ::testing::Not(::testing::Contains("endSessionResources")));
+    }
     m_window.reset();
     app::SetMainWindowSink(nullptr);
-    g_lpApp->m_bPictureRefused = 0;
   }
 }
 

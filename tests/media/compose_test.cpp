@@ -20,7 +20,7 @@
 #include "fakes/wait_until.h"
 #include "media/audio/wave_out_player.h"
 #include "media/frame_info_block.h"
-#include "media/picture_size_watch.h"
+#include "media/other_size_watch.h"
 #include "media/stream_receiver.h"
 #include "platform/testing/manual_clock.h"
 

@@ -326,10 +326,11 @@ class SessionLoginWindow final : public app::ILoginWindow {
   std::atomic<int> m_rounds{0};
 };
 
-// A session start-up ends for a picture it cannot show, while its compose thread is held (as a
-// stalled process holds it): the teardown gives the thread up, the operator is told at once, and
-// start-up frees the session's semaphores, makes new ones, resets the rings and opens the login
-// window again only once the thread has ended, as the re-login road waits for it.
+// A session start-up ends for a picture it cannot show (its decoder could not be opened), while
+// its compose thread is held (as a stalled process holds it): the teardown gives the thread up,
+// the operator is told at once, and start-up frees the session's semaphores, makes new ones,
+// resets the rings and opens the login window again only once the thread has ended, as the
+// re-login road waits for it.
 TEST_F(HeldComposeTest, StartUpAfterARefusedPictureWaitsForAGivenUpComposeThread) {
   InstallSession();
   auto login = std::make_shared<SessionLoginWindow>([this] { UseSession(); });
@@ -339,7 +340,7 @@ TEST_F(HeldComposeTest, StartUpAfterARefusedPictureWaitsForAGivenUpComposeThread
     m_hold->Arm();
     ASSERT_TRUE(m_hold->WaitHeld());
     sessionSemaphore = app::LoadHandle(g_lpApp->ImageSocketBufferSem);
-    // The main window's answer to WM_PICTURETOOLARGE: the session ends for the picture.
+    // The session ends for the picture.
     EXPECT_TRUE(RefusePicture(1280, 720));
   };
   app::SetLoginWindow(login);
@@ -355,7 +356,8 @@ TEST_F(HeldComposeTest, StartUpAfterARefusedPictureWaitsForAGivenUpComposeThread
     EXPECT_EQ(m_log->Count("test: a compose thread ended"), 0u);
     ASSERT_EQ(m_box->Count(), 1u);
     EXPECT_EQ(m_box->Shown()[0].text,
-              "The video server sends a picture of 1280 x 720, which this program cannot show.");
+              "The video server sends a picture of 1280\u00A0x\u00A0720, which this program cannot "
+              "show.");
     // The session's semaphores stay while the thread may use them; no new login yet.
     EXPECT_EQ(app::LoadHandle(g_lpApp->ImageSocketBufferSem), sessionSemaphore);
     EXPECT_EQ(login->Rounds(), 1);

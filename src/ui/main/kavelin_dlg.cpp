@@ -80,6 +80,8 @@ CKavelinDlg::CKavelinDlg(ports::MainWindowEngine engine, ports::SysConfEngine sy
             [this](platform::WParam w, platform::LParam l) { OnAvSwitchRefused(w, l); });
   OnMessage(WM_PICTURESIZEDIFFERS,
             [this](platform::WParam w, platform::LParam l) { OnPictureSizeDiffers(w, l); });
+  OnMessage(WM_SESSIONAUDIOONLY,
+            [this](platform::WParam w, platform::LParam l) { OnSessionAudioOnly(w, l); });
   OnMessage(WM_MODIFYSIZE,
             [this](platform::WParam, platform::LParam) { OnModifyMainDialogSize(); });
   OnMessage(WM_ALARMSTATE, [this](platform::WParam, platform::LParam l) { OnAlarmSound(l); });
@@ -211,6 +213,14 @@ bool CKavelinDlg::OnInitDialog() {
   m_pTimeStampWnd->setGeometry(strip.left, strip.top - 19, CTimeStampWnd::kWidth,
                                CTimeStampWnd::kHeight);
   m_pTimeStampWnd->hide();
+  // Start-up's login went on audio only for a picture the window cannot show: said once the
+  // window is up.
+  if (app.m_SettingINI.ChosenAvSwitchOption() != app.m_SettingINI.m_byAvSwitchOption) {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    StreamSize(app, width, height);
+    platform::PostMessage(Handle(), WM_SESSIONAUDIOONLY, width, height);
+  }
   // 28.
   app::TraceStep("KavelinDlg: OnInitDialog out");
   return true;
@@ -347,21 +357,20 @@ void CKavelinDlg::OnCloseRequest() {
 }
 
 void CKavelinDlg::OnPictureTooLarge(platform::WParam width, platform::LParam height) {
-  if (RefusePicture(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)))
-    OnTitleClose();
+  GoAudioOnlyForItsPictures(
+      PictureTooLargeText(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
 }
 
 void CKavelinDlg::OnPictureSizeDiffers(platform::WParam size, platform::LParam announced) {
   const auto told = static_cast<platform::WParam>(announced);
-  if (RefusePictureOfAnotherSize(PackedWidth(size), PackedHeight(size), PackedWidth(told),
-                                 PackedHeight(told)))
-    OnTitleClose();
+  GoAudioOnlyForItsPictures(PictureSizeDiffersText(PackedWidth(size), PackedHeight(size),
+                                                   PackedWidth(told), PackedHeight(told)));
 }
 
 void CKavelinDlg::OnTitleClose() {
   // The program's end begins here, also when the window ends only once a long wait is done
-  // (nothing new starts meanwhile); a session ended for its picture is not the program's end.
-  if (m_engine.beginEnd && (!g_lpApp || g_lpApp->m_bPictureRefused.load() == 0))
+  // (nothing new starts meanwhile).
+  if (m_engine.beginEnd)
     m_engine.beginEnd();
   // The engine is in the middle of a long wait's steps: the window ends once they are done.
   if (m_bWaiting) {

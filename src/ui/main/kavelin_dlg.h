@@ -118,8 +118,8 @@ class CKavelinDlg : public ui::UiDialog {
   void OnShowStatus(platform::WParam wParam, platform::LParam lParam);
   void OnModifyMainDialogSize();
   void OnCloseRequest();
-  // WM_PICTURETOOLARGE: the session ends as the Close button ends it; start-up says why and
-  // opens the login window again.
+  // WM_PICTURETOOLARGE: the stream brings pictures of this size, which the window cannot show:
+  // the session goes on audio only (GoAudioOnlyForItsPictures).
   void OnPictureTooLarge(platform::WParam width, platform::LParam height);
   // WM_AVSWITCHREFUSED: the re-login of an AV SWITCH went back to the option the switch started
   // from, since the new one asks for a picture of this size; the button shows that option again
@@ -128,6 +128,9 @@ class CKavelinDlg : public ui::UiDialog {
   // WM_PICTURESIZEDIFFERS: as WM_PICTURETOOLARGE, for pictures of another size than the announced
   // one.
   void OnPictureSizeDiffers(platform::WParam size, platform::LParam announced);
+  // WM_SESSIONAUDIOONLY: a login went on audio only for a picture of this size; the button shows
+  // the option that runs and the box says why.
+  void OnSessionAudioOnly(platform::WParam width, platform::LParam height);
   void OnAbout();
 
   // Commands by control id, as the buttons send them. While a long wait runs (DISCONNECT,
@@ -139,6 +142,14 @@ class CKavelinDlg : public ui::UiDialog {
   void OnAvSwitch();
   // AV SWITCH's face for the option the session has.
   void ShowAvOptionFace();
+  // The session, which asks for video, goes on audio only for pictures the stream brings that
+  // the window cannot show (`refusal` says which), as an AV SWITCH to audio only would take it
+  // there; the box says why. Nothing for a session that already asks for no video, or while a
+  // long wait changes the session anyway.
+  void GoAudioOnlyForItsPictures(const std::string& refusal);
+  // AV SWITCH's steps after the session's new option is stored: the streams of `oldOption` stop
+  // and the re-login logs in with the new one, the window's layout kept.
+  void StartAvSwitch(std::uint8_t oldOption);
   int OnAlarmSound(platform::LParam lParam);
   void OnRecord();
   void OnRecordStarted();

@@ -198,6 +198,9 @@ void CKavelinDlg::Disconnect(std::function<void()> then) {
 }
 
 void CKavelinDlg::Connect() {
+  // CONNECT logs in with the option the operator chose, as the login window does.
+  ResumeChosenAvSwitchOption(*g_lpApp);
+  ShowAvOptionFace();
   if (!m_engine.connect()) {
     app::TraceLine("CKavelinDlg::OnLogin() : Create the h_ReLoginThread failed, error \n");
     return;
@@ -261,15 +264,46 @@ void CKavelinDlg::OnAvSwitch() {
                              platform::MB_OK | platform::MB_ICONWARNING);
     return;
   }
-  app.m_SettingINI.m_byAvSwitchOption = *newOption;
+  // The press is the operator's choice; a switch whose pictures turn out not to be showable goes
+  // back to the option and the choice it started from.
+  app.m_byAvSwitchedFromChosen = app.m_SettingINI.ChosenAvSwitchOption();
   app.m_byAvSwitchedFrom = oldOption;
-  app.m_bAvSwitched = 1;
+  app.m_SettingINI.SetAvSwitchOption(*newOption, *newOption);
+  StartAvSwitch(oldOption);
+}
+
+void CKavelinDlg::StartAvSwitch(std::uint8_t oldOption) {
+  g_lpApp->m_bAvSwitched = 1;
   RunLongWait(
       "AvSwitchThread",
       [avSwitch = m_engine.avSwitch, oldOption](const platform::StopToken& stop) {
         return avSwitch(oldOption, stop) ? 1u : 0u;
       },
       nullptr);
+}
+
+void CKavelinDlg::GoAudioOnlyForItsPictures(const std::string& refusal) {
+  if (!g_lpApp || m_bWaiting)
+    return;
+  CAppData& app = *g_lpApp;
+  const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
+  if (!AsksForVideo(option))
+    return;
+  // An AV SWITCH led to these pictures when its session has shown none: it is undone.
+  GoAudioOnlyForPictures(app,
+                         app.m_byAvSwitchedFrom.load() != 0 && app.m_dwDisplayedFrames.load() == 0);
+  ShowAvOptionFace();
+  StartAvSwitch(option);
+  platform::ShowMessageBox(SessionAudioOnlyText(refusal), {},
+                           platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void CKavelinDlg::OnSessionAudioOnly(platform::WParam width, platform::LParam height) {
+  ShowAvOptionFace();
+  platform::ShowMessageBox(
+      SessionAudioOnlyText(PictureTooLargeText(static_cast<std::uint16_t>(width),
+                                               static_cast<std::uint16_t>(height))),
+      {}, platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void CKavelinDlg::OnAvSwitchRefused(platform::WParam width, platform::LParam height) {

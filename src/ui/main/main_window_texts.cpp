@@ -34,6 +34,10 @@ std::string AvSwitchRefusedText(std::uint16_t width, std::uint16_t height, std::
          (option == 2 ? " The session stays audio only." : " The session keeps its AV option.");
 }
 
+std::string SessionAudioOnlyText(const std::string& refusal) {
+  return refusal + " The session is audio only.";
+}
+
 std::string EscapedTimeText(std::uint64_t seconds) {
   return "ESCAPED TIME:  " + FormatTwoDigits(static_cast<int>((seconds / 60) % 100)) + ":" +
          FormatTwoDigits(static_cast<int>(seconds % 60));

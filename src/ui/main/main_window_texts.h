@@ -34,6 +34,10 @@ std::string EscapedTimeText(std::uint64_t seconds);
 // ("The video server sends a picture of 1280 x 720, which this program cannot show. The session
 // stays audio only." for option 2).
 std::string AvSwitchRefusedText(std::uint16_t width, std::uint16_t height, std::uint8_t option);
+// What the window says when a session goes on audio only for pictures it cannot show: the
+// refusal's message (PictureTooLargeText, PictureSizeDiffersText) and that the session is audio
+// only.
+std::string SessionAudioOnlyText(const std::string& refusal);
 
 // "IP:" with the four numbers of a dotted address; a host name (anything that is not four
 // dotted numbers 0..255) as it stands after "IP:".
