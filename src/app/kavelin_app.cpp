@@ -23,6 +23,7 @@
 #include "media/stream_receiver.h"
 #include "net/blocking_socket.h"
 #include "net/ctrl_file.h"
+#include "net/open_sessions.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/message_box.h"
@@ -112,6 +113,8 @@ bool RunLoginWindow(CAppData& app) {
 
 // Says why a session ended for its picture, once, and makes the next session start afresh.
 void EndRefusedSession(CAppData& app) {
+  // The session is over whether or not its streams started: the server is told.
+  net::Sessions().TellAllEnded();
   const std::string text = app.m_refusedForAnotherSize.exchange(false)
                                ? PictureSizeDiffersText(app.m_wRefusedWidth, app.m_wRefusedHeight,
                                                         app.m_announcedWidth, app.m_announcedHeight)
@@ -775,6 +778,9 @@ int CKavelinApp::ExitInstance() {
   const auto graceEnd =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kAbandonedGraceMs);
   const bool threadsEnded = app::WaitForAbandonedThreads(kAbandonedGraceMs);
+  // Every session still open is told ended: one whose streams never started, one a login given
+  // up at the end had just opened.
+  net::Sessions().TellAllEnded();
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (hooks.recorderThreadsEnded) {
     hooks.recorderThreadsEnded(app::MillisecondsUntil(graceEnd));

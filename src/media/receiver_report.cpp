@@ -5,6 +5,7 @@
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "net/blocking_socket.h"
+#include "net/open_sessions.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ std::uint32_t RunReceiverReport(const ReceiverReportSetup& s, const platform::St
          BuildReceiverReport(s.localAddress, BuildReceiverReportBody(s.session, values)));
   }
   Send(socket, server, BuildReceiverReport(s.localAddress, BuildReceiverCloseBody(s.session)));
+  net::Sessions().Ended(s.session);
   socket.Cleanup();
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "app/relogin_thread.h"
 #include "fakes/fake_video_server.h"
+#include "fakes/wait_until.h"
 #include "lifecycle_fixture.h"
 #include "net/cgi_url.h"
 #include "net/penta_send_command.h"
@@ -119,6 +120,77 @@ TEST_F(ReLoginTest, FailedAttemptTimeline) {
             m_log->IndexOf("ReLoginThread: \"WM_SHOWSTATUS,totalsec,0\" in"));
   EXPECT_LT(m_log->IndexOf("ReLoginThread: \"Save Button 1\" out"),
             m_log->IndexOf("ReLoginThread: \"Start login 1\" in"));
+}
+
+// A server that takes logins but refuses streams (refused, cut without a reply, or slower than
+// the stream request's time-out) gathers no sessions: each attempt's session is told ended
+// before the next attempt, and so is the one a stop cuts short (DISCONNECT, Close, the end).
+TEST_F(ReLoginTest, EachAttemptsSessionIsToldEndedBeforeTheNextAttempt) {
+  struct Case {
+    const char* name;
+    fakes::FakeReply streamReply;
+    int attempts;
+    bool stopDuringTheLast;
+  };
+  fakes::FakeReply cut;
+  cut.closeWithoutReply = true;
+  fakes::FakeReply slow = fakes::FakeReply::Text(StreamReply(704, 576));
+  slow.delay = std::chrono::seconds(6);  // past the 2 s a read (4 s the reply) may take
+  const Case cases[] = {{"refused", fakes::FakeReply::Status(203), 3, false},
+                        {"cut", cut, 3, false},
+                        {"slow", slow, 2, false},
+                        {"stopped during a slow one", slow, 1, true}};
+  m_server.NumberSessions();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_server.SetHandler("/RequestStream.cgi",
+                        [reply = c.streamReply](const fakes::RecordedRequest&) { return reply; });
+    const std::size_t openedBefore = m_server.Sessions().opened;
+    const std::size_t streamRequestsBefore = m_server.RequestsTo("/RequestStream.cgi").size();
+    Start();
+    for (int attempt = 1; attempt <= c.attempts; ++attempt) {
+      const std::size_t opened = openedBefore + static_cast<std::size_t>(attempt);
+      if (attempt == c.attempts && c.stopDuringTheLast) {
+        ASSERT_TRUE(fakes::WaitUntil([&] {
+          return m_server.RequestsTo("/RequestStream.cgi").size() ==
+                 streamRequestsBefore + static_cast<std::size_t>(attempt);
+        }));
+        ASSERT_TRUE(m_thread.StopAndJoin(20000));
+        EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+        break;
+      }
+      // The attempt has failed: the thread sits in the pause after it, its session told ended.
+      ASSERT_TRUE(m_clock.WaitForWaiters(1, 20000));
+      EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+      EXPECT_EQ(m_server.Sessions().opened, opened);
+      if (attempt == c.attempts)
+        break;
+      // The pause, the back-off and the pause after the status posts: the next attempt.
+      for (const std::uint32_t wait :
+           {kReLoginPauseMs, ReLoginBackOffMs(attempt - 1), kReLoginAfterStatusMs}) {
+        ASSERT_TRUE(m_clock.WaitForWaiters(1, 20000));
+        m_clock.Advance(wait);
+      }
+    }
+    ASSERT_TRUE(m_thread.StopAndJoin(20000));
+    EXPECT_EQ(m_server.Sessions().Open(), 0u);
+  }
+}
+
+// A session whose streams never started (no rebuild answered) is not told ended by a receiver
+// report; the next re-login tells it before it logs in again.
+TEST_F(ReLoginTest, TheSessionBeforeIsToldEndedWhenTheReLoginStarts) {
+  m_server.NumberSessions();
+  m_server.SetStreamReply(StreamReply(704, 576));
+  Start();
+  ASSERT_TRUE(m_thread.Join(20000));
+  EXPECT_EQ(m_server.OpenSessions(), (std::vector<std::string>{"S1"}));
+  EXPECT_EQ(g_lpApp->m_wFrameWidth.load(), 704);  // the session was taken up
+  Start();
+  ASSERT_TRUE(m_thread.Join(20000));
+  EXPECT_EQ(m_server.Sessions().opened, 2u);
+  EXPECT_TRUE(
+      fakes::WaitUntil([&] { return m_server.OpenSessions() == std::vector<std::string>{"S2"}; }));
 }
 
 TEST_F(ReLoginTest, LoginFromTheLoginWindowMeanwhileEndsTheAttempts) {

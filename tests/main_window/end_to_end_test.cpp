@@ -941,6 +941,78 @@ TEST_F(EndToEndTest, DisconnectStopsTheStreamsAndConnectLogsInAgain) {
   EXPECT_EQ(after[1], "/RequestStream.cgi");
 }
 
+// The server's stream ends while its picture shows; the re-login's login is accepted, but its
+// stream request is answered only 30 s later. DISCONNECT (or Close) meanwhile ends the re-login:
+// the session it opened is told ended, as the first one was by its receiver report, so the
+// server keeps neither against its limit of users.
+class SlowStreamRequestTest : public EndToEndTest {
+ protected:
+  void Run(bool disconnect) {
+    const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+    ASSERT_FALSE(clip.empty());
+    fakes::FakeStreamServer stream;
+    stream.SetVideoClip(clip);
+    stream.SetFrameInterval(std::chrono::milliseconds(20));
+    stream.SetLoops(1000);
+    fakes::FakeVideoServer web;
+    web.NumberSessions();
+    std::atomic<int> streamRequests{0};
+    web.SetHandler("/RequestStream.cgi",
+                   [&, reply = StreamReply(stream.Port())](const fakes::RecordedRequest&) {
+                     fakes::FakeReply answer = fakes::FakeReply::Text(reply);
+                     if (++streamRequests > 1)
+                       answer.delay = std::chrono::seconds(30);
+                     return answer;
+                   });
+    WriteSettings(web.WebPort(), 4, 1);
+    enum class Phase { kPicture, kSlow, kDisconnecting, kDone } phase = Phase::kPicture;
+    RunProgram([&](CKavelinDlg& window) {
+      switch (phase) {
+        case Phase::kPicture:
+          if (g_lpApp->m_dwDisplayedFrames.load() > 5) {
+            // A session longer than a short one: the re-login logs in at once.
+            g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
+            stream.EndStreams();
+            phase = Phase::kSlow;
+          }
+          return false;
+        case Phase::kSlow:
+          if (streamRequests.load() < 2)
+            return false;
+          EXPECT_EQ(web.OpenSessions(), (std::vector<std::string>{"S2"}));
+          if (!disconnect) {
+            QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
+            phase = Phase::kDone;
+            return true;
+          }
+          QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+          phase = Phase::kDisconnecting;
+          return false;
+        case Phase::kDisconnecting:
+          // Told at DISCONNECT, while the window stays.
+          if (window.IsWaiting() || web.Sessions().Open() != 0)
+            return false;
+          phase = Phase::kDone;
+          return true;
+        case Phase::kDone:
+          return true;
+      }
+      return true;
+    });
+    EXPECT_EQ(phase, Phase::kDone);
+    EXPECT_EQ(web.Sessions().opened, 2u);
+    EXPECT_TRUE(web.WaitForSessionsEnded(2, std::chrono::seconds(20)));
+  }
+};
+
+TEST_F(SlowStreamRequestTest, DisconnectTellsTheReLoginsSessionEnded) {
+  Run(true);
+}
+
+TEST_F(SlowStreamRequestTest, CloseTellsTheReLoginsSessionEnded) {
+  Run(false);
+}
+
 TEST_F(EndToEndTest, RecordWritesARecordFileThatReadsBack) {
   const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
   ASSERT_FALSE(clip.empty());
