@@ -349,6 +349,9 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   }
 
   if (const auto sink = app::MainWindowSink()) {
+    // The status line says what the program now waits for, as at the main window's opening,
+    // until the painter's rates (or the receiver report's word on a damaged stream) replace it.
+    sink->ShowStatusText(kStartToGetImageText);
     // A user record interrupted by the loss goes on in the new session: the button shows it, as
     // it shows every record, from the user recorder itself.
     const app::MediaEngineHooks hooks = app::MediaHooks();

@@ -390,6 +390,34 @@ TEST_F(ReLoginTest, RebuildThatDoesNotAnswerDoesNotStartTheStreams) {
             (std::vector<std::string>{"ShowStreamTimeControl(0)"}));
 }
 
+// Once its streams are rebuilt the re-login's status line says what the program now waits for,
+// as at the main window's opening; a rebuild that does not answer leaves the failure's text.
+TEST_F(ReLoginTest, AReLoginWhoseStreamsWereRebuiltSaysItWaitsForTheImage) {
+  m_server.SetStreamReply(StreamReply(704, 576, 20));
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "rebuilt" : "not rebuilt");
+    app::StoreHandle(g_lpApp->Process_Notify_InitEvent, std::make_shared<platform::Event>());
+    app::StoreHandle(g_lpApp->m_hInitDoneEvent,
+                     std::make_shared<platform::Event>(platform::ResetMode::Auto, answered));
+    m_sink->Clear();
+    m_window.Clear();
+    Start();
+    if (!answered) {
+      ASSERT_TRUE(m_clock.WaitForWaiters(1));  // the wait for the rebuild
+      m_clock.Advance(kReLoginInitDoneMs);
+    }
+    ASSERT_TRUE(m_thread.Join(20000));
+    std::vector<platform::LParam> statuses{kStatusStartLogin, kStatusLoggedIn};
+    std::vector<std::string> texts{"ShowStatusText(Start to get image!!)"};
+    if (!answered) {
+      statuses.push_back(kStatusFailed);
+      texts.clear();
+    }
+    EXPECT_EQ(Statuses(), statuses);
+    EXPECT_EQ(m_sink->CallsStartingWith("ShowStatusText"), texts);
+  }
+}
+
 // RECORD's face comes from the user recorder alone: the re-login shows it at its start, and once
 // more after the rebuild when a user record interrupted by the loss goes on in the new session.
 TEST_F(ReLoginTest, TheRecordButtonIsShownFromTheRecorderWhenARecordGoesOn) {
@@ -507,9 +535,10 @@ TEST_F(LostConnectionTest, GivesTerminateReLoginInitAndStartInThatOrder) {
   }
   EXPECT_EQ(statuses, (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn}));
   EXPECT_EQ(main.sink->CountOf("SetConnectButtonState(1)"), 1u);
-  // The status line keeps the re-login's own texts; "Start login" stays until the rates come.
-  EXPECT_EQ(main.sink->CountOf("ShowStatusText(Start to get image!!)"), 0u);
-  EXPECT_TRUE(main.sink->CallsStartingWith("ShowStatusText").empty());
+  // Once the streams are rebuilt the status line says what the program waits for, until the
+  // rates come.
+  EXPECT_EQ(main.sink->CallsStartingWith("ShowStatusText"),
+            (std::vector<std::string>{"ShowStatusText(Start to get image!!)"}));
   // A new loss is reported again once the login resources were rebuilt.
   EXPECT_NE(app::LoadHandle(g_lpApp->h_NotifyMessageTriggerEvent), nullptr);
   EXPECT_FALSE(app::LoadHandle(g_lpApp->h_NotifyMessageTriggerEvent)->IsSet());
