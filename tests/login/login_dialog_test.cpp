@@ -613,9 +613,11 @@ TEST_F(LoginDialogTest, NoSessionOfAnAttemptNotTakenUpStaysOpen) {
       for (int press = 0; press < c.presses; ++press) {
         PressEnterIn(IDC_LOGIN_PASSWORD);
         ++opened;
-        ASSERT_TRUE(WaitUntil(
-            [&] { return m_server.Sessions().opened == opened && !m_dialog->IsAnimating(); }));
-        EXPECT_TRUE(m_dialog->ShownResultText().has_value());
+        // The press hides the text of the one before; this attempt's result shows its own.
+        ASSERT_TRUE(WaitUntil([&] {
+          return m_server.Sessions().opened == opened && m_dialog->ShownResultText().has_value();
+        }));
+        EXPECT_FALSE(m_dialog->IsAnimating());
         EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
       }
     }
@@ -627,7 +629,9 @@ TEST_F(LoginDialogTest, NoSessionOfAnAttemptNotTakenUpStaysOpen) {
     serveStreamRequests(FakeReply::Status(203));
     PressEnterIn(IDC_LOGIN_PASSWORD);
     opened += 2;
-    ASSERT_TRUE(WaitUntil([&] { return !m_dialog->IsAnimating(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+      return m_server.Sessions().opened == opened && m_dialog->ShownResultText().has_value();
+    }));
     EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
     // Cancel while a slow stream request runs.
     serveStreamRequests(slow);
