@@ -24,6 +24,7 @@
 #include "media/stream_receiver.h"
 #include "net/blocking_socket.h"
 #include "net/ctrl_file.h"
+#include "net/open_sessions.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/message_box.h"
@@ -118,6 +119,8 @@ std::string PictureSizeText(std::uint16_t width, std::uint16_t height) {
 
 // Says why a session ended for its picture, once, and makes the next session start afresh.
 void EndRefusedSession(CAppData& app) {
+  // The session is over whether or not its streams started: the server is told.
+  net::Sessions().TellAllEnded();
   platform::ShowMessageBox(PictureTooLargeText(app.m_wRefusedWidth, app.m_wRefusedHeight), {},
                            platform::MB_OK | platform::MB_ICONERROR);
   app.m_bPictureRefused = 0;
@@ -824,6 +827,9 @@ int CKavelinApp::ExitInstance() {
   const auto graceEnd =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kAbandonedGraceMs);
   const bool threadsEnded = app::WaitForAbandonedThreads(kAbandonedGraceMs);
+  // Every session still open is told ended: one whose streams never started, one a login given
+  // up at the end had just opened.
+  net::Sessions().TellAllEnded();
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (hooks.recorderThreadsEnded) {
     hooks.recorderThreadsEnded(app::MillisecondsUntil(graceEnd));

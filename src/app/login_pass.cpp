@@ -84,12 +84,16 @@ LoginPassResult RunLoginPass(const LoginPassInput& input, const platform::StopTo
   if (stop.StopRequested())
     return Stopped(std::move(result));
   result.code = stream.code;
-  if (result.code == kLoginSucceeded)
+  if (result.code == kLoginSucceeded) {
     result.stream = stream.fields;
+    result.session = loggedIn.session;
+  }
   return result;
 }
 
 void CommitLoginPass(const LoginPassResult& result, CAppData& app) {
+  if (result.session)
+    result.session->Keep();
   // 1. The settings the fields and the resolved address give.
   net::INetEnvironment& environment = net::Environment();
   environment.SetServerName(result.serverName);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "net/login_reply.h"
+#include "net/open_sessions.h"
 #include "platform/thread.h"
 
 class CAppData;
@@ -67,6 +68,10 @@ struct LoginPassResult {
   std::uint16_t webPort = 0;
   net::LoginReplyFields login;
   net::StreamReplyFields stream;
+  // The session a successful pass opened on the server: the commit keeps it; a result dropped
+  // uncommitted (an attempt given up, the window gone) tells it ended once the last copy goes.
+  // A pass that fails after its login tells its session ended itself.
+  net::SessionHold session;
 };
 
 // Runs the pass. Fields that fail CheckLoginFields send nothing (code 0, check set). A stop
@@ -75,7 +80,8 @@ struct LoginPassResult {
 LoginPassResult RunLoginPass(const LoginPassInput& input,
                              const platform::StopToken& stop = platform::StopToken());
 
-// Stores a successful pass in the settings, the session text and the application data block:
+// Stores a successful pass in the settings, the session text and the application data block
+// and keeps its session (the program's now):
 // the server name, its address, user name, password and web port; the session id (cleared
 // when the reply had none); the login and stream reply values; the user level and its shown
 // copy; the video format from "Decode Type" and the picture size of that format (JPEG-WIDTH/

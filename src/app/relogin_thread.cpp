@@ -15,6 +15,7 @@
 #include "net/login_exchange.h"
 #include "net/login_reply.h"
 #include "net/net_environment.h"
+#include "net/open_sessions.h"
 #include "platform/clock.h"
 
 namespace {
@@ -70,8 +71,12 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
       net::RunLoginExchange(environment, request, kReLoginTimeoutSeconds);
   if (exchange.loggedIn)
     StoreLoginReplyFields(exchange.login);
+  // A session the attempt does not go on with is told ended as the exchange goes, before the
+  // next attempt: a server that refuses streams for a while gathers no unused sessions.
   if (exchange.code != 1 || exchange.stopped)
     return Attempt::kFailed;
+  if (exchange.session)
+    exchange.session->Keep();  // the program's session now, ended with the session's end
   StoreStreamReplyFields(exchange.stream);
   const std::uint8_t format = app.m_byVideoFormat.load();
   const std::uint16_t width = format == 0 ? app.m_wJpegWidth : app.m_wMpeg4Width;
@@ -271,6 +276,9 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   CAppData& app = *g_lpApp;
   platform::IClock& clock = app::Clock();
   const std::uint32_t startTicks = clock.Ticks();
+  // The session before is over: one its streams did not tell ended (they never started) is
+  // told now.
+  net::Sessions().TellAllEnded();
   app.m_bStreamsStarted = 0;
   app.m_bStatusShown = 0;
   app.m_bConnected = 1;
@@ -362,6 +370,9 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   }
 
   if (const auto sink = app::MainWindowSink()) {
+    // The status line says what the program now waits for, as at the main window's opening,
+    // until the painter's rates (or the receiver report's word on a damaged stream) replace it.
+    sink->ShowStatusText(kStartToGetImageText);
     // A user record interrupted by the loss goes on in the new session: the button shows it, as
     // it shows every record, from the user recorder itself.
     const app::MediaEngineHooks hooks = app::MediaHooks();

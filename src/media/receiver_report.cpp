@@ -4,7 +4,9 @@
 
 #include "app/app_data.h"
 #include "app/app_seams.h"
+#include "app/kavelin_app.h"
 #include "net/blocking_socket.h"
+#include "net/open_sessions.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ ReceiverReportValues TakeReceiverReportValues(CAppData& app) {
   ReceiverReportValues v;
   const std::uint32_t received = app.m_dwReceivedPackets.load();
   const std::uint32_t lost = app.m_dwLostPackets.load();
+  const std::uint32_t shown = app.m_dwShownFrames.load();
   if (received != 0) {
     v.any = true;
     // 64-bit so that a large loss count cannot wrap the product; a share, so never above 100
@@ -44,8 +47,9 @@ ReceiverReportValues TakeReceiverReportValues(CAppData& app) {
     v.losePercent = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{lost} * 100 / received, 100));
     v.bitRate = app.m_dwBitRate.load();
-    std::uint32_t rate = static_cast<std::uint32_t>(std::uint64_t{app.m_dwShownFrames.load()} *
-                                                    1000 / kReceiverReportPeriodMs);
+    v.shownFrames = shown;
+    std::uint32_t rate =
+        static_cast<std::uint32_t>(std::uint64_t{shown} * 1000 / kReceiverReportPeriodMs);
     app.m_dwShownFrames = rate;
     const std::uint8_t standard = app.m_byVideoStandard.load();
     if (standard == 1 && rate > 30)
@@ -58,6 +62,14 @@ ReceiverReportValues TakeReceiverReportValues(CAppData& app) {
   app.m_dwLostPackets.exchange(0);
   app.m_dwShownFrames.exchange(0);
   return v;
+}
+
+bool StreamTooDamagedToShow(const ReceiverReportValues& values) {
+  return values.any && values.losePercent > 0 && values.shownFrames == 0;
+}
+
+std::string DamagedStreamText(std::uint32_t losePercent) {
+  return "Image is damaged!! Lose " + std::to_string(losePercent) + "%";
 }
 
 std::string BuildReceiverReportBody(std::string_view session, const ReceiverReportValues& values) {
@@ -112,8 +124,13 @@ std::uint32_t RunReceiverReport(const ReceiverReportSetup& s, const platform::St
     const ReceiverReportValues values = TakeReceiverReportValues(*s.app);
     Send(socket, server,
          BuildReceiverReport(s.localAddress, BuildReceiverReportBody(s.session, values)));
+    // The stream comes but forms no picture: the operator sees its loss, which tells a damaged
+    // link from a server that does not answer.
+    if (s.picturesExpected && s.showStatus && StreamTooDamagedToShow(values))
+      s.showStatus(DamagedStreamText(values.losePercent));
   }
   Send(socket, server, BuildReceiverReport(s.localAddress, BuildReceiverCloseBody(s.session)));
+  net::Sessions().Ended(s.session);
   socket.Cleanup();
   return 0;
 }
@@ -131,6 +148,12 @@ ReceiverReportSetup ReceiverReportSetupFromApp() {
   // The period runs on the application's clock, as the receivers' time-outs and the painter's
   // rates do.
   s.clock = &app::Clock();
+  s.picturesExpected = AsksForVideo(app.m_SettingINI.m_byAvSwitchOption);
+  s.showStatus = [](const std::string& text) {
+    // The main window as it is when the period ends (none before it opens, or after it closed).
+    if (const auto sink = app::MainWindowSink())
+      sink->ShowStatusText(text);
+  };
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "net/cgi_url.h"
 #include "net/net_environment.h"
@@ -34,10 +35,15 @@ LoginStep SendLogin(INetEnvironment& environment, const LoginRequest& request) {
   std::string reply;
   LoginStep step;
   step.code = Send(environment, url, request.timeoutSeconds, reply, request.stop);
-  // A login stopped meanwhile leaves the session as it was: a later login owns it.
-  if (step.code != 1 || request.stop.StopRequested())
+  if (step.code != 1)
     return step;
-  step.fields = ParseLoginReplyFields(reply);
+  LoginReplyFields fields = ParseLoginReplyFields(reply);
+  if (fields.sessionId && !fields.sessionId->empty())
+    step.session = Sessions().Open(PeerOf(environment, *fields.sessionId));
+  // A login stopped meanwhile leaves the session as it was: a later login owns it.
+  if (request.stop.StopRequested())
+    return step;
+  step.fields = std::move(fields);
   if (step.fields.sessionId)
     environment.SetSessionId(*step.fields.sessionId);
   return step;
@@ -59,6 +65,7 @@ LoginExchange RunLoginExchange(INetEnvironment& environment, const LoginRequest&
   LoginExchange result;
   const LoginStep login = SendLogin(environment, request);
   result.code = login.code;
+  result.session = login.session;
   result.stopped = request.stop.StopRequested();
   if (login.code != 1 || result.stopped)
     return result;

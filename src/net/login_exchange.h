@@ -10,6 +10,7 @@
 #include <string>
 
 #include "net/login_reply.h"
+#include "net/open_sessions.h"
 #include "platform/thread.h"
 
 namespace net {
@@ -31,6 +32,9 @@ struct LoginRequest {
 struct LoginStep {
   int code = 0;  // 1 accepted, 0 no answer or no valid reply, 17..24 the server's refusals
   LoginReplyFields fields;
+  // The session the accepted login opened on the server (none when the reply named none): told
+  // ended once let go unless kept (net/open_sessions.h).
+  SessionHold session;
 };
 
 struct StreamStep {
@@ -40,7 +44,9 @@ struct StreamStep {
 
 // "/Login.cgi" with "Username" and "Password", and "SessionID" when the environment has a
 // session text. Once accepted, the reply's session id (when it has one) becomes the
-// environment's session.
+// environment's session, and the step holds it. A login accepted while its stop was requested
+// leaves the environment's session as it was; the step still holds the session the server
+// opened, for it to be told ended.
 LoginStep SendLogin(INetEnvironment& environment, const LoginRequest& request);
 
 // "/RequestStream.cgi", with "SessionID" when the environment has a session text.
@@ -53,6 +59,7 @@ struct LoginExchange {
   bool stopped = false;   // a stop was requested during or after a request: nothing more sent
   LoginReplyFields login;
   StreamReplyFields stream;
+  SessionHold session;  // the session the login opened (LoginStep::session)
 };
 
 // Both requests, the stream request only after an accepted login and while no stop is requested

@@ -8,6 +8,7 @@
 #include "net/login_reply.h"
 #include "net/net_environment.h"
 #include "net/net_messages.h"
+#include "net/open_sessions.h"
 
 namespace net {
 namespace {
@@ -41,8 +42,12 @@ int RunSessionLogin(const SessionLogin& request, const platform::StopToken& stop
     return 0;
   if (exchange.loggedIn)
     StoreLoginReplyFields(exchange.login);
+  // A session whose stream request failed is told ended as the exchange goes; one that
+  // succeeded is the road's, and its keep-alive's last datagram ends it.
   if (exchange.code != 1)
     return exchange.code;
+  if (exchange.session)
+    exchange.session->Keep();
   StoreStreamReplyFields(exchange.stream);
   return 1;
 }
@@ -77,6 +82,7 @@ void RunKeepAlive(std::uint32_t intervalMs, const platform::StopToken& stop) {
   while (stop.SleepFor(intervalMs))
     send(false);
   send(true);
+  Sessions().Ended(environment.SessionId());
   socket.Cleanup();
 }
 

@@ -216,7 +216,7 @@ void FakeVideoServer::InstallBuiltInHandlers() {
     if (check && (!user || !password || !check(*user, *password)))
       return FakeReply::Status(202);
     std::lock_guard lock(m_Lock);
-    return FakeReply::Text(m_strLoginReply);
+    return FakeReply::Text(OpenSessionLocked());
   };
   m_Handlers["/RequestStream.cgi"] = [this](const RecordedRequest&) {
     std::lock_guard lock(m_Lock);
@@ -334,6 +334,60 @@ std::vector<std::string> FakeVideoServer::Datagrams() const {
 bool FakeVideoServer::WaitForDatagrams(std::size_t count, milliseconds timeout) const {
   std::unique_lock lock(m_Lock);
   return m_Changed.wait_for(lock, timeout, [&] { return m_Datagrams.size() >= count; });
+}
+
+void FakeVideoServer::NumberSessions() {
+  std::lock_guard lock(m_Lock);
+  m_bNumberSessions = true;
+}
+
+FakeVideoServer::SessionCount FakeVideoServer::Sessions() const {
+  std::lock_guard lock(m_Lock);
+  return m_Sessions;
+}
+
+std::vector<std::string> FakeVideoServer::OpenSessions() const {
+  std::lock_guard lock(m_Lock);
+  return m_SessionsOpen;
+}
+
+bool FakeVideoServer::WaitForSessionsEnded(std::size_t opened, milliseconds timeout) const {
+  std::unique_lock lock(m_Lock);
+  return m_Changed.wait_for(lock, timeout,
+                            [&] { return m_Sessions.opened >= opened && m_Sessions.Open() == 0; });
+}
+
+std::string FakeVideoServer::OpenSessionLocked() {
+  if (!m_bNumberSessions)
+    return m_strLoginReply;
+  const std::string id = "S" + std::to_string(++m_Sessions.opened);
+  m_SessionsOpen.push_back(id);
+  std::string reply = m_strLoginReply;
+  const std::string key = "SESSION-ID=";
+  const std::size_t at = Upper(reply).find(key);
+  if (at == std::string::npos)
+    return key + id + ";" + reply;
+  const std::size_t value = at + key.size();
+  const std::size_t end = std::min(reply.find(';', value), reply.size());
+  return reply.replace(value, end - value, id);
+}
+
+void FakeVideoServer::NoteClosedSessionLocked(const std::string& datagram) {
+  const std::size_t body = datagram.find("\r\n\r\n");
+  if (body == std::string::npos ||
+      datagram.find("\r\nConnection: Close\r\n", body) == std::string::npos)
+    return;
+  const std::string key = "Session: ";
+  const std::size_t at = datagram.find(key, body);
+  if (at == std::string::npos)
+    return;
+  const std::size_t value = at + key.size();
+  const std::string id = datagram.substr(value, datagram.find("\r\n", value) - value);
+  const auto open = std::find(m_SessionsOpen.begin(), m_SessionsOpen.end(), id);
+  if (open == m_SessionsOpen.end())
+    return;
+  m_SessionsOpen.erase(open);
+  ++m_Sessions.ended;
 }
 
 std::size_t FakeVideoServer::ConnectionCount() const {
@@ -486,6 +540,7 @@ void FakeVideoServer::ServeUdp() {
     {
       std::lock_guard lock(m_Lock);
       m_Datagrams.emplace_back(datagram, static_cast<std::size_t>(n));
+      NoteClosedSessionLocked(m_Datagrams.back());
     }
     m_Changed.notify_all();
   }

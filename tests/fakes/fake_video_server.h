@@ -109,6 +109,23 @@ class FakeVideoServer {
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   std::vector<std::string> Datagrams() const;
   bool WaitForDatagrams(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // Sessions, as a device counts them against its limit of users. After NumberSessions every
+  // login the built-in answer accepts opens a session of its own: the login reply's SESSION-ID
+  // becomes "S1", "S2", ... (one is added when the reply has none). A datagram with
+  // "Session: <id>" and "Connection: Close" (the receiver report's last one, the keep-alive's)
+  // tells that session ended; each session counts once.
+  void NumberSessions();
+  struct SessionCount {
+    std::size_t opened = 0;
+    std::size_t ended = 0;  // told ended
+    std::size_t Open() const { return opened - ended; }
+  };
+  SessionCount Sessions() const;
+  // The ids of the sessions opened and not told ended, in the order they were opened.
+  std::vector<std::string> OpenSessions() const;
+  // Waits until `opened` sessions were opened and every one of them was told ended.
+  bool WaitForSessionsEnded(std::size_t opened, std::chrono::milliseconds timeout) const;
   std::size_t ConnectionCount() const;
   void ClearRecords();
 
@@ -119,6 +136,10 @@ class FakeVideoServer {
   bool SleepUnlessStopped(std::chrono::milliseconds duration) const;
   bool SendAll(int connection, const std::string& bytes) const;
   FakeReply Answer(const RecordedRequest& request);
+  // The login reply of an accepted login: with numbered sessions, a new one (m_Lock held).
+  std::string OpenSessionLocked();
+  // A closing datagram ends its session (m_Lock held).
+  void NoteClosedSessionLocked(const std::string& datagram);
   void InstallBuiltInHandlers();
 
   LoopbackPorts m_Ports;
@@ -133,6 +154,9 @@ class FakeVideoServer {
   std::vector<RecordedRequest> m_Requests;
   std::vector<std::string> m_Datagrams;
   std::size_t m_nConnections = 0;
+  bool m_bNumberSessions = false;
+  std::vector<std::string> m_SessionsOpen;
+  SessionCount m_Sessions;
   std::string m_strLoginReply;
   std::string m_strStreamReply;
   LoginCheck m_LoginCheck;

@@ -125,6 +125,77 @@ TEST_F(ReLoginTest, FailedAttemptTimeline) {
             m_log->IndexOf("ReLoginThread: \"Start login 1\" in"));
 }
 
+// A server that takes logins but refuses streams (refused, cut without a reply, or slower than
+// the stream request's time-out) gathers no sessions: each attempt's session is told ended
+// before the next attempt, and so is the one a stop cuts short (DISCONNECT, Close, the end).
+TEST_F(ReLoginTest, EachAttemptsSessionIsToldEndedBeforeTheNextAttempt) {
+  struct Case {
+    const char* name;
+    fakes::FakeReply streamReply;
+    int attempts;
+    bool stopDuringTheLast;
+  };
+  fakes::FakeReply cut;
+  cut.closeWithoutReply = true;
+  fakes::FakeReply slow = fakes::FakeReply::Text(StreamReply(704, 576));
+  slow.delay = std::chrono::seconds(6);  // past the 2 s a read (4 s the reply) may take
+  const Case cases[] = {{"refused", fakes::FakeReply::Status(203), 3, false},
+                        {"cut", cut, 3, false},
+                        {"slow", slow, 2, false},
+                        {"stopped during a slow one", slow, 1, true}};
+  m_server.NumberSessions();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_server.SetHandler("/RequestStream.cgi",
+                        [reply = c.streamReply](const fakes::RecordedRequest&) { return reply; });
+    const std::size_t openedBefore = m_server.Sessions().opened;
+    const std::size_t streamRequestsBefore = m_server.RequestsTo("/RequestStream.cgi").size();
+    Start();
+    for (int attempt = 1; attempt <= c.attempts; ++attempt) {
+      const std::size_t opened = openedBefore + static_cast<std::size_t>(attempt);
+      if (attempt == c.attempts && c.stopDuringTheLast) {
+        ASSERT_TRUE(fakes::WaitUntil([&] {
+          return m_server.RequestsTo("/RequestStream.cgi").size() ==
+                 streamRequestsBefore + static_cast<std::size_t>(attempt);
+        }));
+        ASSERT_TRUE(m_thread.StopAndJoin(20000));
+        EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+        break;
+      }
+      // The attempt has failed: the thread sits in the pause after it, its session told ended.
+      ASSERT_TRUE(m_clock.WaitForWaiters(1, 20000));
+      EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+      EXPECT_EQ(m_server.Sessions().opened, opened);
+      if (attempt == c.attempts)
+        break;
+      // The pause, the back-off and the pause after the status posts: the next attempt.
+      for (const std::uint32_t wait :
+           {kReLoginPauseMs, ReLoginBackOffMs(attempt - 1), kReLoginAfterStatusMs}) {
+        ASSERT_TRUE(m_clock.WaitForWaiters(1, 20000));
+        m_clock.Advance(wait);
+      }
+    }
+    ASSERT_TRUE(m_thread.StopAndJoin(20000));
+    EXPECT_EQ(m_server.Sessions().Open(), 0u);
+  }
+}
+
+// A session whose streams never started (no rebuild answered) is not told ended by a receiver
+// report; the next re-login tells it before it logs in again.
+TEST_F(ReLoginTest, TheSessionBeforeIsToldEndedWhenTheReLoginStarts) {
+  m_server.NumberSessions();
+  m_server.SetStreamReply(StreamReply(704, 576));
+  Start();
+  ASSERT_TRUE(m_thread.Join(20000));
+  EXPECT_EQ(m_server.OpenSessions(), (std::vector<std::string>{"S1"}));
+  EXPECT_EQ(g_lpApp->m_wFrameWidth.load(), 704);  // the session was taken up
+  Start();
+  ASSERT_TRUE(m_thread.Join(20000));
+  EXPECT_EQ(m_server.Sessions().opened, 2u);
+  EXPECT_TRUE(
+      fakes::WaitUntil([&] { return m_server.OpenSessions() == std::vector<std::string>{"S2"}; }));
+}
+
 TEST_F(ReLoginTest, LoginFromTheLoginWindowMeanwhileEndsTheAttempts) {
   // While the attempt runs, a login made in the login window sets its user level.
   m_server.SetHandler("/Login.cgi", [](const fakes::RecordedRequest&) {
@@ -406,6 +477,34 @@ INSTANTIATE_TEST_SUITE_P(Ends, ReLoginEndTest,
                            }
                          });
 
+// Once its streams are rebuilt the re-login's status line says what the program now waits for,
+// as at the main window's opening; a rebuild that does not answer leaves the failure's text.
+TEST_F(ReLoginTest, AReLoginWhoseStreamsWereRebuiltSaysItWaitsForTheImage) {
+  m_server.SetStreamReply(StreamReply(704, 576, 20));
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "rebuilt" : "not rebuilt");
+    app::StoreHandle(g_lpApp->Process_Notify_InitEvent, std::make_shared<platform::Event>());
+    app::StoreHandle(g_lpApp->m_hInitDoneEvent,
+                     std::make_shared<platform::Event>(platform::ResetMode::Auto, answered));
+    m_sink->Clear();
+    m_window.Clear();
+    Start();
+    if (!answered) {
+      ASSERT_TRUE(m_clock.WaitForWaiters(1));  // the wait for the rebuild
+      m_clock.Advance(kReLoginInitDoneMs);
+    }
+    ASSERT_TRUE(m_thread.Join(20000));
+    std::vector<platform::LParam> statuses{kStatusStartLogin, kStatusLoggedIn};
+    std::vector<std::string> texts{"ShowStatusText(Start to get image!!)"};
+    if (!answered) {
+      statuses.push_back(kStatusFailed);
+      texts.clear();
+    }
+    EXPECT_EQ(Statuses(), statuses);
+    EXPECT_EQ(m_sink->CallsStartingWith("ShowStatusText"), texts);
+  }
+}
+
 // RECORD's face comes from the user recorder alone: the re-login shows it at its start, and once
 // more after the rebuild when a user record interrupted by the loss goes on in the new session.
 TEST_F(ReLoginTest, TheRecordButtonIsShownFromTheRecorderWhenARecordGoesOn) {
@@ -523,9 +622,10 @@ TEST_F(LostConnectionTest, GivesTerminateReLoginInitAndStartInThatOrder) {
   }
   EXPECT_EQ(statuses, (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn}));
   EXPECT_EQ(main.sink->CountOf("SetConnectButtonState(1)"), 1u);
-  // The status line keeps the re-login's own texts; "Start login" stays until the rates come.
-  EXPECT_EQ(main.sink->CountOf("ShowStatusText(Start to get image!!)"), 0u);
-  EXPECT_TRUE(main.sink->CallsStartingWith("ShowStatusText").empty());
+  // Once the streams are rebuilt the status line says what the program waits for, until the
+  // rates come.
+  EXPECT_EQ(main.sink->CallsStartingWith("ShowStatusText"),
+            (std::vector<std::string>{"ShowStatusText(Start to get image!!)"}));
   // A new loss is reported again once the login resources were rebuilt.
   EXPECT_NE(app::LoadHandle(g_lpApp->h_NotifyMessageTriggerEvent), nullptr);
   EXPECT_FALSE(app::LoadHandle(g_lpApp->h_NotifyMessageTriggerEvent)->IsSet());

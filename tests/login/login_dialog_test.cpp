@@ -585,6 +585,69 @@ TEST_F(LoginDialogTest, ASecondConnectLeavesOnlyTheSecondAttempt) {
     EXPECT_EQ(request.Param("SessionID"), "second");
 }
 
+// Every session an attempt opens on the server and the window does not take up is told ended:
+// the session of each press of Enter whose stream request is refused, cut without a reply or
+// slower than its time-out, of an attempt a new press gives up, and of one Cancel ends.
+TEST_F(LoginDialogTest, NoSessionOfAnAttemptNotTakenUpStaysOpen) {
+  struct Case {
+    const char* name;
+    FakeReply streamReply;
+    int presses;
+  };
+  FakeReply cut;
+  cut.closeWithoutReply = true;
+  FakeReply slow = FakeReply::Text(kStreamReply);
+  slow.delay = std::chrono::seconds(4);  // past the 1 s a read (2 s the reply) may take
+  const Case cases[] = {{"refused", FakeReply::Status(203), 3}, {"cut", cut, 3}, {"slow", slow, 2}};
+  m_server.NumberSessions();
+  std::size_t opened = 0;
+  const auto serveStreamRequests = [&](const FakeReply& reply) {
+    m_server.SetHandler("/RequestStream.cgi",
+                        [reply](const fakes::RecordedRequest&) { return reply; });
+  };
+  const auto streamRequests = [&] { return m_server.RequestsTo("/RequestStream.cgi").size(); };
+  const int result = RunModalWith(*m_dialog, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      serveStreamRequests(c.streamReply);
+      for (int press = 0; press < c.presses; ++press) {
+        PressEnterIn(IDC_LOGIN_PASSWORD);
+        ++opened;
+        // The press hides the text of the one before; this attempt's result shows its own.
+        ASSERT_TRUE(WaitUntil([&] {
+          return m_server.Sessions().opened == opened && m_dialog->ShownResultText().has_value();
+        }));
+        EXPECT_FALSE(m_dialog->IsAnimating());
+        EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+      }
+    }
+    // A press while a slow stream request runs gives that attempt up.
+    serveStreamRequests(slow);
+    PressEnterIn(IDC_LOGIN_PASSWORD);
+    const std::size_t requested = streamRequests();
+    ASSERT_TRUE(WaitUntil([&] { return streamRequests() == requested + 1; }));
+    serveStreamRequests(FakeReply::Status(203));
+    PressEnterIn(IDC_LOGIN_PASSWORD);
+    opened += 2;
+    ASSERT_TRUE(WaitUntil([&] {
+      return m_server.Sessions().opened == opened && m_dialog->ShownResultText().has_value();
+    }));
+    EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+    // Cancel while a slow stream request runs.
+    serveStreamRequests(slow);
+    PressEnterIn(IDC_LOGIN_PASSWORD);
+    ASSERT_TRUE(WaitUntil([&] { return streamRequests() == requested + 3; }));
+    ++opened;
+    auto* cancel = qobject_cast<CVtxButton*>(m_dialog->GetDlgItem(IDC_CANCEL_LOGIN));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+  });
+  EXPECT_EQ(result, ui::IDCANCEL);
+  EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+  EXPECT_EQ(m_server.Sessions().opened, opened);
+  EXPECT_TRUE(m_server.OpenSessions().empty());
+}
+
 TEST_F(LoginDialogTest, AMissingSkinBitmapStillOpensAndEnterLogsIn) {
   ui::testing::SolidBitmapFolder skin;  // the frame only: the running bitmap is missing
   for (const FramePiece& piece : FramePieces())

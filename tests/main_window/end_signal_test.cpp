@@ -47,6 +47,9 @@ enum class Scene {
   kRecording,   // a user record runs
   kMessageBox,  // a user record runs and a message box is open over the main window
   kReLogin,     // a user record was running when the server went; the re-login waits
+  // A user record was running when the server's stream ended; the re-login's login is accepted
+  // and its stream request waits.
+  kSlowStreamRequest,
 };
 
 struct Case {
@@ -78,10 +81,11 @@ class EndSignalRun : public ProgramSeamsTest<::testing::Test> {
     m_stream.SetVideoClip(clip);
     m_stream.SetFrameInterval(20ms);
     m_stream.SetLoops(1000);
-    m_web.SetStreamReply(
+    m_streamReply =
         "VIDEO-FORMAT=4;USER-LEVEL=30;LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=2;BAUD-RATE0=9600;"
         "MPEG4-WIDTH=176;MPEG4-HEIGHT=144;JPEG-WIDTH=352;JPEG-HEIGHT=288;STREAM-PORT=" +
-        std::to_string(m_stream.Port()) + ";");
+        std::to_string(m_stream.Port()) + ";";
+    m_web.SetStreamReply(m_streamReply);
     fakes::TempFolder::Write(
         m_folder / "Setting.ini",
         "[ZRC604]\nServer Name=127.0.0.1\nServerPort=" + std::to_string(m_web.WebPort()) +
@@ -139,10 +143,13 @@ class EndSignalRun : public ProgramSeamsTest<::testing::Test> {
     return std::chrono::duration<double>(m_ended - m_raised).count();
   }
 
-  // The re-login's login waits (the server is gone) until the test lets it go. Made before the
-  // servers and gone after them: a server's thread may still look at them as it ends.
+  // The re-login's login waits (the server is gone) until the test lets it go; the stream
+  // requests are counted. Made before the servers and gone after them: a server's thread may
+  // still look at them as it ends.
   std::atomic<int> m_logins{0};
   std::atomic<bool> m_releaseLogin{false};
+  std::atomic<int> m_streamRequests{0};
+  std::string m_streamReply;
   fakes::FakeStreamServer m_stream;
   fakes::FakeVideoServer m_web;
   bool m_timedOut = false;
@@ -168,11 +175,20 @@ CKavelinDlg* VisibleMainWindow() {
 
 TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
   const Case c = GetParam();
-  m_web.SetLoginCheck([this](const std::string&, const std::string&) {
-    if (++m_logins == 2)
+  m_web.NumberSessions();
+  m_web.SetLoginCheck([this, c](const std::string&, const std::string&) {
+    if (++m_logins == 2 && c.scene == Scene::kReLogin)
       fakes::WaitUntil([this] { return m_releaseLogin.load(); });
     return true;
   });
+  if (c.scene == Scene::kSlowStreamRequest) {
+    m_web.SetHandler("/RequestStream.cgi", [this](const fakes::RecordedRequest&) {
+      fakes::FakeReply answer = fakes::FakeReply::Text(m_streamReply);
+      if (++m_streamRequests > 1)
+        answer.delay = 30s;
+      return answer;
+    });
+  }
   enum class Phase { kPicture, kRecording, kWaiting, kDone } phase = Phase::kPicture;
   std::uint32_t framesAtRecord = 0;
   std::string recordFile;
@@ -197,7 +213,7 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
         std::filesystem::remove(settings);
         if (c.scene == Scene::kMessageBox)
           QTimer::singleShot(0, [] { platform::ShowMessageBox("A box left open"); });
-        if (c.scene == Scene::kReLogin) {
+        if (c.scene == Scene::kReLogin || c.scene == Scene::kSlowStreamRequest) {
           // A session longer than a short one: the re-login logs in at once.
           g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
           m_stream.EndStreams();
@@ -209,7 +225,8 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
             c.scene == Scene::kRecording ||
             (c.scene == Scene::kMessageBox &&
              qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) ||
-            (c.scene == Scene::kReLogin && m_logins.load() == 2);
+            (c.scene == Scene::kReLogin && m_logins.load() == 2) ||
+            (c.scene == Scene::kSlowStreamRequest && m_streamRequests.load() == 2);
         if (!ready)
           return false;
         Raise(c.signal);
@@ -245,6 +262,11 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
   for (const std::string& datagram : m_web.Datagrams())
     toldClose = toldClose || datagram.find("Connection: Close\r\n") != std::string::npos;
   EXPECT_TRUE(toldClose);
+  // So was the session of a re-login the signal cut short after its login.
+  if (c.scene == Scene::kSlowStreamRequest) {
+    EXPECT_EQ(m_web.Sessions().opened, 2u);
+    EXPECT_TRUE(m_web.WaitForSessionsEnded(2, 20s));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{SIGHUP, Scene::kRecording, "HupDuringARecord"},
                       Case{SIGINT, Scene::kRecording, "IntDuringARecord"},
                       Case{SIGTERM, Scene::kMessageBox, "TermWithAMessageBoxOpen"},
-                      Case{SIGTERM, Scene::kReLogin, "TermWhileTheReLoginWaits"}),
+                      Case{SIGTERM, Scene::kReLogin, "TermWhileTheReLoginWaits"},
+                      Case{SIGTERM, Scene::kSlowStreamRequest, "TermDuringASlowStreamRequest"},
+                      Case{SIGHUP, Scene::kSlowStreamRequest, "HupDuringASlowStreamRequest"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A TERM on a program whose end does not come (here the main window's stop of the recorders is

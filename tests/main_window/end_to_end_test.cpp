@@ -374,10 +374,52 @@ class ShownTexts final : public QObject {
   std::vector<std::string> m_texts;
 };
 
+// The status line's texts with the loss of each "Image is damaged!! Lose N%" (a whole percentage
+// 1..100, as the receiver report's LosePercent) noted in `losses` and written as N; a text the
+// same as the one before it counts once.
+std::vector<std::string> WithLossAsN(const std::vector<std::string>& texts,
+                                     std::vector<int>* losses = nullptr) {
+  const std::string damaged = "Image is damaged!! Lose ";
+  std::vector<std::string> result;
+  for (const std::string& text : texts) {
+    std::string noted = text;
+    if (text.rfind(damaged, 0) == 0 && text.back() == '%') {
+      const int loss = std::atoi(text.c_str() + damaged.size());
+      EXPECT_EQ(text, damaged + std::to_string(loss) + "%");
+      EXPECT_GE(loss, 1);
+      EXPECT_LE(loss, 100);
+      if (losses != nullptr)
+        losses->push_back(loss);
+      noted = damaged + "N%";
+    }
+    if (result.empty() || result.back() != noted)
+      result.push_back(noted);
+  }
+  return result;
+}
+
+// The LosePercent values of the receiver reports the server received.
+std::vector<int> ReportedLosses(const fakes::FakeVideoServer& web) {
+  std::vector<int> losses;
+  for (const std::string& datagram : web.Datagrams()) {
+    const std::size_t at = datagram.find("LosePercent: ");
+    if (at != std::string::npos)
+      losses.push_back(std::atoi(datagram.c_str() + at + 13));
+  }
+  return losses;
+}
+
+// Every loss the status line showed is one a receiver report told the server.
+void ExpectReportedLosses(const std::vector<int>& shown, const fakes::FakeVideoServer& web) {
+  const std::vector<int> reported = ReportedLosses(web);
+  for (const int loss : shown)
+    EXPECT_NE(std::find(reported.begin(), reported.end(), loss), reported.end()) << loss;
+}
+
 // A UDP stream whose frames never complete is given up after 10 s of the engine's clock; the
 // re-login, once refused and then accepted, asks for the stream over TCP. Every text the status
-// line shows on the way follows what happens: the re-login's own texts, its last "Start login"
-// staying while the stream starts, until the rates replace it.
+// line shows on the way follows what happens: the damaged stream's loss, the re-login's own
+// texts, and once it has logged in what it waits for, until the rates replace it.
 //
 // The engine's clock moves only once the thread the move is meant for waits where the move
 // reaches it; a move made a moment early is lost, and the time-out it was for never comes.
@@ -483,7 +525,7 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
         break;
       case Phase::kPicture:
         if (ShowsOneOf(window, pictures, 352, 288)) {
-          EXPECT_EQ(window.StatusText().toStdString(), "Start login");
+          EXPECT_EQ(window.StatusText().toStdString(), "Start to get image!!");
           clock.Advance(2000);  // two seconds of measuring
           phase = Phase::kRates;
         }
@@ -504,9 +546,13 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back().substr(0, 3), "FR:");
   texts.back() = "FR:";
-  EXPECT_EQ(texts, (std::vector<std::string>{"Start to get image!!", "Start login",
-                                             "Login process is failed,wait a moment !!",
-                                             "ESCAPED TIME:  00:02", "Start login", "FR:"}));
+  std::vector<int> losses;
+  EXPECT_EQ(
+      WithLossAsN(texts, &losses),
+      (std::vector<std::string>{"Start to get image!!", "Image is damaged!! Lose N%", "Start login",
+                                "Login process is failed,wait a moment !!", "ESCAPED TIME:  00:02",
+                                "Start login", "Start to get image!!", "FR:"}));
+  ExpectReportedLosses(losses, web);
   const auto requests = stream.Requests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_TRUE(requests.front().udp);
@@ -522,7 +568,8 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
 // the engine's clock without a picture the stream is told as one that forms no frame at all:
 // the receiver gives it up, and the re-login (logging in at once after a session of more than
 // a few seconds) asks for it again, its status texts following "Start to get image!!". The
-// receiver reports sent meanwhile count the frames the cuts broke.
+// receiver reports sent meanwhile count the frames the cuts broke, and the status line shows
+// that loss: the stream comes, damaged. Once logged in again it says what it waits for.
 TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReported) {
   platform::testing::ManualClock clock(1000000);
   app::SetClock(&clock);
@@ -570,7 +617,7 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
         break;
       }
       case Phase::kReLogin:
-        if (stream.Requests().size() >= 2)
+        if (stream.Requests().size() >= 2 && window.StatusText() == "Start to get image!!")
           phase = Phase::kDone;
         break;
       case Phase::kDone:
@@ -581,7 +628,11 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
   app::SetClock(nullptr);
   EXPECT_EQ(phase, Phase::kDone);
   ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->Texts(), (std::vector<std::string>{"Start to get image!!", "Start login"}));
+  std::vector<int> losses;
+  EXPECT_EQ(WithLossAsN(shown->Texts(), &losses),
+            (std::vector<std::string>{"Start to get image!!", "Image is damaged!! Lose N%",
+                                      "Start login", "Start to get image!!"}));
+  ExpectReportedLosses(losses, web);
   EXPECT_EQ(m_box->Count(), 0u);
   EXPECT_EQ(web.RequestsTo("/Login.cgi").size(), 2u);
   {
@@ -1250,6 +1301,78 @@ TEST_F(EndToEndTest, DisconnectStopsTheStreamsAndConnectLogsInAgain) {
   ASSERT_GE(after.size(), 2u);
   EXPECT_EQ(after[0], "/Login.cgi");
   EXPECT_EQ(after[1], "/RequestStream.cgi");
+}
+
+// The server's stream ends while its picture shows; the re-login's login is accepted, but its
+// stream request is answered only 30 s later. DISCONNECT (or Close) meanwhile ends the re-login:
+// the session it opened is told ended, as the first one was by its receiver report, so the
+// server keeps neither against its limit of users.
+class SlowStreamRequestTest : public EndToEndTest {
+ protected:
+  void Run(bool disconnect) {
+    const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
+    ASSERT_FALSE(clip.empty());
+    fakes::FakeStreamServer stream;
+    stream.SetVideoClip(clip);
+    stream.SetFrameInterval(std::chrono::milliseconds(20));
+    stream.SetLoops(1000);
+    fakes::FakeVideoServer web;
+    web.NumberSessions();
+    std::atomic<int> streamRequests{0};
+    web.SetHandler("/RequestStream.cgi",
+                   [&, reply = StreamReply(stream.Port())](const fakes::RecordedRequest&) {
+                     fakes::FakeReply answer = fakes::FakeReply::Text(reply);
+                     if (++streamRequests > 1)
+                       answer.delay = std::chrono::seconds(30);
+                     return answer;
+                   });
+    WriteSettings(web.WebPort(), 4, 1);
+    enum class Phase { kPicture, kSlow, kDisconnecting, kDone } phase = Phase::kPicture;
+    RunProgram([&](CKavelinDlg& window) {
+      switch (phase) {
+        case Phase::kPicture:
+          if (g_lpApp->m_dwDisplayedFrames.load() > 5) {
+            // A session longer than a short one: the re-login logs in at once.
+            g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
+            stream.EndStreams();
+            phase = Phase::kSlow;
+          }
+          return false;
+        case Phase::kSlow:
+          if (streamRequests.load() < 2)
+            return false;
+          EXPECT_EQ(web.OpenSessions(), (std::vector<std::string>{"S2"}));
+          if (!disconnect) {
+            QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
+            phase = Phase::kDone;
+            return true;
+          }
+          QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+          phase = Phase::kDisconnecting;
+          return false;
+        case Phase::kDisconnecting:
+          // Told at DISCONNECT, while the window stays.
+          if (window.IsWaiting() || web.Sessions().Open() != 0)
+            return false;
+          phase = Phase::kDone;
+          return true;
+        case Phase::kDone:
+          return true;
+      }
+      return true;
+    });
+    EXPECT_EQ(phase, Phase::kDone);
+    EXPECT_EQ(web.Sessions().opened, 2u);
+    EXPECT_TRUE(web.WaitForSessionsEnded(2, std::chrono::seconds(20)));
+  }
+};
+
+TEST_F(SlowStreamRequestTest, DisconnectTellsTheReLoginsSessionEnded) {
+  Run(true);
+}
+
+TEST_F(SlowStreamRequestTest, CloseTellsTheReLoginsSessionEnded) {
+  Run(false);
 }
 
 TEST_F(EndToEndTest, RecordWritesARecordFileThatReadsBack) {

@@ -1,11 +1,16 @@
 // Receiver report: the period's values, the datagrams that reach the server's web port every
-// five seconds (driven by a manual clock), and the closing datagram.
+// five seconds (driven by a manual clock), the closing datagram, and the status line's word on a
+// period of a stream too damaged to show.
 #include "media/receiver_report.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/app_data.h"
 #include "fakes/fake_video_server.h"
@@ -117,6 +122,54 @@ TEST_F(ReportThreadTest, ReportsEveryFiveSecondsThenCloses) {
   EXPECT_EQ(datagrams[1].substr(datagrams[1].size() - quiet.size()), quiet);
   const std::string close = "\r\n\r\nSession: SID9\r\nConnection: Close\r\n";
   EXPECT_EQ(datagrams[2].substr(datagrams[2].size() - close.size()), close);
+}
+
+// A period in which packets came, frames were lost and no picture was shown is told on the
+// status line with the period's LosePercent; a period that showed a picture, lost nothing or
+// received nothing is not, nor is any period of a session that asks for no picture.
+TEST_F(ReportThreadTest, APeriodTooDamagedToShowIsToldWithItsLoss) {
+  struct Period {
+    std::uint32_t received, lost, shown;
+    const char* told;  // nullptr: nothing
+  };
+  const Period periods[] = {{200, 62, 0, "Image is damaged!! Lose 31%"},
+                            {300, 252, 0, "Image is damaged!! Lose 84%"},
+                            {200, 62, 1, nullptr},
+                            {200, 0, 0, nullptr},
+                            {0, 0, 0, nullptr},
+                            {3, 5, 0, "Image is damaged!! Lose 100%"}};
+  for (const bool picturesExpected : {true, false}) {
+    SCOPED_TRACE(picturesExpected ? "pictures" : "audio only");
+    std::vector<std::string> told;
+    std::mutex lock;
+    m_setup.picturesExpected = picturesExpected;
+    m_setup.showStatus = [&](const std::string& text) {
+      const std::lock_guard guard(lock);
+      told.push_back(text);
+    };
+    m_server.ClearRecords();
+    Start();
+    m_setup.requestSent->Set();
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+      const Period& p = periods[i];
+      ASSERT_TRUE(m_clock.WaitForWaiters(1));
+      m_app.m_dwReceivedPackets = p.received;
+      m_app.m_dwLostPackets = p.lost;
+      m_app.m_dwShownFrames = p.shown;
+      m_clock.Advance(kReceiverReportPeriodMs);
+      ASSERT_TRUE(m_server.WaitForDatagrams(i + 1, std::chrono::milliseconds(10000)));
+      if (picturesExpected && p.told != nullptr)
+        expected.push_back(p.told);
+    }
+    m_setup.stop->Set();
+    ASSERT_TRUE(m_thread.Join(10000));
+    // The closing datagram is in before the next round clears the records.
+    ASSERT_TRUE(
+        m_server.WaitForDatagrams(std::size(periods) + 1, std::chrono::milliseconds(10000)));
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(told, expected);
+  }
 }
 
 TEST_F(ReportThreadTest, StopBeforeAnyStreamRequestSendsNothing) {

@@ -1,10 +1,12 @@
 // The one login exchange: what each request carries, the session the login reply hands to the
-// stream request, where it stops (a refused login, a stop requested meanwhile), and that it
-// stores nothing but the environment's session.
+// stream request, where it stops (a refused login, a stop requested meanwhile), that it
+// stores nothing but the environment's session, and that a session the login opened and the
+// exchange does not go on with is told ended.
 #include "net/login_exchange.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "fakes/fake_video_server.h"
@@ -93,6 +95,50 @@ TEST_F(LoginExchangeTest, AFailedStreamRequestKeepsTheLoginsFields) {
   EXPECT_TRUE(result.loggedIn);
   EXPECT_EQ(result.login.sessionId, "5A3F");
   EXPECT_FALSE(result.stream.userLevel);
+}
+
+// A login the server accepts opens a session there. When the stream request then fails
+// (refused, cut without a reply, slower than its time-out) or a stop cuts it, the session is
+// told ended ("Connection: Close") once the exchange's result is let go, so the server does not
+// keep it against its limit of users.
+TEST_F(LoginExchangeTest, ASessionTheExchangeDoesNotGoOnWithIsToldEnded) {
+  struct Case {
+    const char* name;
+    fakes::FakeReply streamReply;
+    bool stop;
+  };
+  fakes::FakeReply cut;
+  cut.closeWithoutReply = true;
+  fakes::FakeReply slow = fakes::FakeReply::Text("USER-LEVEL=20;");
+  slow.delay = std::chrono::seconds(4);  // past the 1 s a read (2 s the reply) may take
+  fakes::FakeReply held = slow;
+  const Case cases[] = {{"refused", fakes::FakeReply::Status(203), false},
+                        {"cut", cut, false},
+                        {"slow", slow, false},
+                        {"stopped", held, true}};
+  m_server.NumberSessions();
+  std::size_t opened = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_server.QueueReply("/RequestStream.cgi", c.streamReply);
+    platform::Thread thread;
+    ASSERT_TRUE(thread.Start("exchange", [&](platform::StopToken stop) {
+      m_request.stop = stop;
+      const net::LoginExchange result = net::RunLoginExchange(m_environment, m_request, 1);
+      EXPECT_TRUE(result.loggedIn);
+      EXPECT_NE(result.code, 1);
+      return 0u;
+    }));
+    ++opened;
+    if (c.stop) {
+      ASSERT_TRUE(m_server.WaitForRequests(2 * opened, std::chrono::seconds(20)));
+      thread.RequestStop();
+    }
+    ASSERT_TRUE(thread.Join(20000));
+    EXPECT_TRUE(m_server.WaitForSessionsEnded(opened, std::chrono::seconds(20)));
+    EXPECT_EQ(m_server.Sessions().opened, opened);
+    EXPECT_EQ(m_server.Sessions().ended, opened);
+  }
 }
 
 }  // namespace

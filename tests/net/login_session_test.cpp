@@ -106,6 +106,21 @@ TEST_F(LoginSessionTest, StreamRequestRefusalIsTheResult) {
   ASSERT_EQ(RunLogin(), 17);
 }
 
+// The session of a login whose stream request failed is told ended at once; the session of a
+// login that succeeded is the road's, told ended by its keep-alive's last datagram.
+TEST_F(LoginSessionTest, EverySessionTheRoadOpensIsToldEnded) {
+  server->NumberSessions();
+  server->QueueReply("/RequestStream.cgi", FakeReply::Status(201));
+  ASSERT_EQ(RunLogin(), 17);
+  EXPECT_TRUE(server->WaitForSessionsEnded(1, 20s));
+  ASSERT_EQ(RunLogin(), 1);
+  EXPECT_EQ(server->OpenSessions(), (std::vector<std::string>{"S2"}));
+  platform::Thread owner;
+  owner.RequestStop();
+  net::RunKeepAlive(20, owner.GetStopToken());
+  EXPECT_TRUE(server->WaitForSessionsEnded(2, 20s));
+}
+
 TEST_F(LoginSessionTest, EmptyCredentialsShowMessageWithoutTraffic) {
   request.password.clear();
   ASSERT_EQ(RunLogin(), 0);

@@ -7,6 +7,7 @@
 //        --jpeg-height H] [--level N] [--interval MS] [--seconds N] [--off-row-config]
 //        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
 //        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]... [--cut-every N]
+//        [--stream-requests refuse|cut|slow[@AFTER]]
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
@@ -31,7 +32,12 @@
 // then sends the kept ones in a burst right before the live ones. All four may be given more
 // than once; the seconds count the stream's frames at its interval. --cut-every N cuts every
 // Nth packet of each stream short (its first half is sent), over TCP and UDP, as a damaging
-// link does.
+// link does. --stream-requests answers the stream requests ("/RequestStream.cgi") from AFTER
+// seconds of its run on (from the start without @AFTER) with a refusal (status 203), by closing
+// the connection without a reply (cut), or 6 s late (slow, longer than the client waits), as a
+// device does that takes logins but has no stream to give. Every accepted login opens a session
+// of its own id; vsim prints how many are open whenever a login opens one or the client tells
+// one ended.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,6 +85,8 @@ struct Options {
   std::vector<Step> gaps;
   std::vector<Step> stalls;
   long cutEvery = 0;
+  std::string streamRequestFault;  // "", "refuse", "cut" or "slow"
+  long streamRequestFaultAfter = 0;
 };
 
 struct Clip {
@@ -148,6 +156,21 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.cutEvery = std::atol(argv[++i]);
       if (o.cutEvery < 1 || o.cutEvery > 1000000)
         return false;
+    } else if (arg == "--stream-requests" && hasValue) {
+      std::string fault = argv[++i];
+      const std::size_t at = fault.find('@');
+      if (at != std::string::npos) {
+        char* end = nullptr;
+        const std::string after = fault.substr(at + 1);
+        o.streamRequestFaultAfter = std::strtol(after.c_str(), &end, 10);
+        if (after.empty() || *end != '\0' || o.streamRequestFaultAfter < 0 ||
+            o.streamRequestFaultAfter > kMaxSeconds)
+          return false;
+        fault.resize(at);
+      }
+      if (fault != "refuse" && fault != "cut" && fault != "slow")
+        return false;
+      o.streamRequestFault = fault;
     } else if (arg == "--alarm" && hasValue) {
       Options::Alarm alarm;
       if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
@@ -182,7 +205,8 @@ int main(int argc, char** argv) {
         "[--jpeg-clip FILE --jpeg-width W --jpeg-height H] [--level N] "
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
         "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--gap SECONDS@AFTER]... "
-        "[--stall SECONDS@AFTER]... [--cut-every N]\n",
+        "[--stall SECONDS@AFTER]... [--cut-every N] "
+        "[--stream-requests refuse|cut|slow[@AFTER]]\n",
         kMaxSeconds);
     return 2;
   }
@@ -248,7 +272,26 @@ int main(int argc, char** argv) {
   served.streamPort = stream.Port();
   fakes::ServeConfig(
       web, o.offRowConfig ? fakes::ServedOffRowConfig(served) : fakes::ServedConfig(served));
-  web.SetStreamReply(fakes::ServedStreamReply(served, o.jpeg, o.level));
+  const std::string streamReply = fakes::ServedStreamReply(served, o.jpeg, o.level);
+  web.SetStreamReply(streamReply);
+  web.NumberSessions();
+  const auto started = std::chrono::steady_clock::now();
+  if (!o.streamRequestFault.empty()) {
+    const auto faultFrom = started + std::chrono::seconds(o.streamRequestFaultAfter);
+    web.SetHandler("/RequestStream.cgi", [fault = o.streamRequestFault, faultFrom,
+                                          streamReply](const fakes::RecordedRequest&) {
+      if (std::chrono::steady_clock::now() < faultFrom)
+        return fakes::FakeReply::Text(streamReply);
+      if (fault == "refuse")
+        return fakes::FakeReply::Status(203);
+      fakes::FakeReply reply = fakes::FakeReply::Text(streamReply);
+      if (fault == "cut")
+        reply.closeWithoutReply = true;
+      else
+        reply.delay = std::chrono::seconds(6);
+      return reply;
+    });
+  }
   std::printf(
       "vsim: 127.0.0.1 web port %u, stream port %u, MPEG-4 %dx%d (%zu frames), "
       "JPEG %dx%d (%zu frames), user level %d, %ld s\n",
@@ -261,9 +304,10 @@ int main(int argc, char** argv) {
   vsim::ReportFirmwareUploads(web);
   if (o.verbose)
     vsim::LogRequests(web);
-  // Tells each stream the client asks for (and with --reports each receiver report), as it comes.
-  const auto started = std::chrono::steady_clock::now();
+  // Tells each stream the client asks for (and with --reports each receiver report), as it comes,
+  // and the sessions open whenever their count changes.
   const auto end = started + life;
+  fakes::FakeVideoServer::SessionCount sessions;
   std::size_t told = 0;
   std::size_t reportsTold = 0;
   std::uint32_t framesSent = 0;
@@ -277,6 +321,15 @@ int main(int argc, char** argv) {
       std::printf("vsim: stream requested over %s: %s\n", requests[told].udp ? "UDP" : "TCP",
                   commands.c_str());
       std::fflush(stdout);
+    }
+    const fakes::FakeVideoServer::SessionCount now = web.Sessions();
+    if (now.opened != sessions.opened || now.ended != sessions.ended) {
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::printf("vsim: %.1f s sessions open: %zu (opened %zu, told ended %zu)\n", seconds,
+                  now.Open(), now.opened, now.ended);
+      std::fflush(stdout);
+      sessions = now;
     }
     const auto datagrams = o.reports ? web.Datagrams() : std::vector<std::string>{};
     for (; reportsTold < datagrams.size(); ++reportsTold) {

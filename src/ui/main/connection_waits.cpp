@@ -5,6 +5,7 @@
 #include "app/engine_threads.h"
 #include "app/kernel_threads.h"
 #include "app/trace.h"
+#include "net/open_sessions.h"
 
 namespace mainwin {
 namespace {
@@ -68,6 +69,9 @@ DisconnectOutcome RunDisconnectWaits(const DisconnectPlan& plan, const platform:
     if (!outcome.terminateAnswered)
       app::TraceLine("CKavelinDlg::OnLogin : the terminate request was not answered in time \n");
   }
+  // No session is in use any more: one the streams did not tell ended (they never started), or
+  // the one the ended re-login had just opened, is told now.
+  net::Sessions().TellAllEnded();
   app.m_bConnected = 0;
   if (plan.postFeedback) {
     outcome.feedbackPosted = PostKernelMessage(kKernelFeedback, kFeedbackLockMs, stop);
