@@ -623,6 +623,21 @@ std::optional<std::uint32_t> FinishedEndSecond(const Vs4FileHeader& header,
   return static_cast<std::uint32_t>(end);
 }
 
+// Reads what follows the last whole frame into tail; nonZero is its length without the zeros
+// that end it. False when the read failed.
+bool ReadTail(const Vs4CutRecord& record, const Vs4ReadAt& read, std::vector<std::uint8_t>& tail,
+              std::size_t& nonZero) {
+  tail.resize(static_cast<std::size_t>(record.tailBytes));
+  if (!read(record.whole.end, tail)) {
+    return false;
+  }
+  nonZero = tail.size();
+  while (nonZero > 0 && tail[nonZero - 1] == 0) {
+    --nonZero;
+  }
+  return true;
+}
+
 // A finished header over its whole frames: cut short when they are as many as it counts and
 // what follows them is nothing, zeros or the first bytes of their index and trailer, never
 // longer than those (the last writes of a stop). The header stays as it is.
@@ -638,13 +653,10 @@ Vs4CutRecord ClassifyTailLost(Vs4CutRecord record, const Vs4ReadAt& read) {
   if (record.tailBytes > end.size() + kVs4MaxZeroTailBytes) {
     return record;
   }
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(record.tailBytes));
-  if (!read(record.whole.end, tail)) {
+  std::vector<std::uint8_t> tail;
+  std::size_t nonZero = 0;
+  if (!ReadTail(record, read, tail, nonZero)) {
     return record;
-  }
-  std::size_t nonZero = tail.size();
-  while (nonZero > 0 && tail[nonZero - 1] == 0) {
-    --nonZero;
   }
   record.zeroTailBytes = tail.size() - nonZero;
   if (tail.size() > end.size()) {
@@ -698,13 +710,10 @@ Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> he
   if (record.tailBytes > kLongestTail) {
     return record;
   }
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(record.tailBytes));
-  if (!read(record.whole.end, tail)) {
+  std::vector<std::uint8_t> tail;
+  std::size_t nonZero = 0;
+  if (!ReadTail(record, read, tail, nonZero)) {
     return record;
-  }
-  std::size_t nonZero = tail.size();
-  while (nonZero > 0 && tail[nonZero - 1] == 0) {
-    --nonZero;
   }
   const auto cut = TailCut(tail, nonZero, record.whole, header.dwFormatTag, &record.zeroTailBytes);
   if (!cut) {
