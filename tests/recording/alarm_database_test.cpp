@@ -281,6 +281,41 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
   EXPECT_EQ(entries, expected);
 }
 
+// In a record folder whose path fills most of the entry's file-name field, the names of its
+// records are cut to the field and may all read alike: such a name does not tell one record from
+// another, its first-frame time does. Each record is entered, once.
+TEST_F(AlarmDatabaseTest, RecordsWhoseNamesAreCutToTheFieldAreEachEntered) {
+  const std::string folder = "/rec/" + std::string(kAlarmDataPathBytes, 'f') + "/";
+  const auto record = [&](const char* name, std::uint16_t second) {
+    AlarmDataRecord r;
+    r.StartTime = {2026, 12, 0, 9, 23, 1, second, 0};
+    r.SetFileName(folder + name);
+    r.dwFrames = second;
+    return r;
+  };
+  const AlarmDataRecord a = record("ALARM_MPEG4_261209T230102_S1.vs4", 2);
+  const AlarmDataRecord b = record("ALARM_MPEG4_261209T230107_S1.vs4", 7);
+  const AlarmDataRecord c = record("ALARM_MPEG4_261209T230111_S1.vs4", 11);
+  ASSERT_EQ(a.FileName(), b.FileName());  // cut alike
+
+  db.SetRecordStartTime(a.StartTime);
+  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230102_S1.vs4");
+  ASSERT_TRUE(db.AppendRecord(a.dwFrames, ""));
+  db.SetRecordStartTime(b.StartTime);
+  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230107_S1.vs4");
+  ASSERT_TRUE(db.AppendRecord(b.dwFrames, ""));
+  // A start that finds them cut short enters them again: each once.
+  const std::vector<AlarmDataRecord> batch = {a, b, c, c};
+  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  const auto list = db.LoadList();
+  ASSERT_TRUE(list.has_value());
+  std::vector<std::uint32_t> frames;
+  for (const AlarmDataRecord& entry : *list) {
+    frames.push_back(entry.dwFrames);
+  }
+  EXPECT_EQ(frames, (std::vector<std::uint32_t>{2, 7, 11}));
+}
+
 // Two copies of the program run from one program folder append at the same time: every record
 // is kept, none written over by the other's rewrite.
 TEST_F(AlarmDatabaseTest, TwoProcessesAppendingAtOnceLoseNothing) {

@@ -173,6 +173,18 @@ void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) 
   }
 }
 
+// What tells the record file of an entry from the others: its name, when the entry holds it whole.
+// A name cut to the field (a record folder of more than about 220 characters) may read alike for
+// every record of the folder; with the record's first-frame time it still tells one from another.
+std::string EntryKey(const AlarmDataRecord& record) {
+  std::string key = record.FileName();
+  if (key.size() >= kAlarmDataPathBytes - 1) {
+    const auto time = record.StartTime.Bytes();
+    key.append(time.begin(), time.end());
+  }
+  return key;
+}
+
 // Records compared whole.
 using RecordBytes = std::array<std::uint8_t, kAlarmDataRecordBytes>;
 
@@ -399,12 +411,11 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
   // an entry whose file the next start finishes and would enter a second time.
   std::unordered_set<std::string> held;
   for (const AlarmDataRecord& record : *list) {
-    held.insert(record.FileName());
+    held.insert(EntryKey(record));
   }
   std::vector<AlarmDataRecord> fresh;
   for (const AlarmDataRecord& record : records) {
-    const std::string name = record.FileName();
-    if (name.empty() || held.insert(name).second) {
+    if (record.FileName().empty() || held.insert(EntryKey(record)).second) {
       fresh.push_back(record);
     }
   }
