@@ -502,7 +502,9 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
             FillHeader(m_env.ring->Descriptor(m_env.ring->NewestSlot()));
           }
           m_Header.byRecordKind = static_cast<std::uint8_t>(m_kind);
-          m_Header.dwStartSecond = m_Header.dwEndSecond = m_env.tickCount() / 1000;
+          // From the record's start: a pass held up since (the process stopped, a disk that
+          // did not answer) writes frames filed before the hold and after it.
+          m_Header.dwStartSecond = m_Header.dwEndSecond = m_openTick / 1000;
           header = m_Header;
         }
         if (m_Writer.WriteHeader(header) != Vs4Status::kOk) {
