@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -188,6 +189,48 @@ TEST_F(AlarmDatabaseTest, CorruptFilesAreRefusedAndLeftAsTheyAre) {
   // The unreadable cases tell the user; a wrong magic does not.
   ASSERT_EQ(box->Count(), 3u);
   EXPECT_EQ(box->Shown()[0].text, "Read alarm database file is failed");
+}
+
+// A FIFO where the database or this process's temporary file belongs (nothing writes into it)
+// holds up no read, append or start-up: the database is refused as unreadable and left as it is,
+// and the temporary file's name is made afresh, as is a symbolic link there, whose target is
+// not written. Run in a process of its own, which an alarm ends should an open wait.
+TEST_F(AlarmDatabaseTest, AFifoOrALinkInPlaceOfItsFilesHoldsNothingUp) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(30);
+    const std::filesystem::path file = dir / "AlarmData.dat";
+    const std::filesystem::path temp =
+        dir / ("AlarmData.dat." + std::to_string(::getpid()) + ".tmp");
+    const std::filesystem::path victim = dir / "victim";
+    std::ofstream(victim) << "kept";
+    CAlarmDatabase other;
+    other.SetProgramDir(dir.string());
+    other.SetRecordFileName("/rec/a.vs4");
+    int failed = 0;
+    AlarmDataError error{};
+    failed |= ::mkfifo(file.c_str(), 0644) == 0 ? 0 : 1;
+    failed |= !other.LoadList(&error) && error == AlarmDataError::kUnreadable ? 0 : 2;
+    failed |= !other.AppendRecord(1, "s") && std::filesystem::is_fifo(file) ? 0 : 4;
+    std::filesystem::remove(file);
+    failed |= ::mkfifo(temp.c_str(), 0644) == 0 && other.AppendRecord(1, "s") ? 0 : 8;
+    std::filesystem::create_symlink(victim, temp);
+    other.SetRecordFileName("/rec/b.vs4");
+    failed |= other.AppendRecord(1, "s") ? 0 : 16;
+    std::string kept;
+    std::ifstream(victim) >> kept;
+    const auto list = other.LoadList();
+    failed |= kept == "kept" && !std::filesystem::is_symlink(file) && list && list->size() == 2 &&
+                      !std::filesystem::exists(std::filesystem::symlink_status(temp))
+                  ? 0
+                  : 32;
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(AlarmDatabaseTest, MissingFileIsCreatedEmptyByTheList) {

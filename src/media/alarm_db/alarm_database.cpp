@@ -54,10 +54,18 @@ void CopyText(std::array<char, N>& field, const std::string& text, std::size_t r
   std::memcpy(field.data(), text.data(), std::min(text.size(), room));
 }
 
+// A file that is no regular one (a FIFO nothing writes into would hold the caller for ever) is
+// not read: EINVAL.
 bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* out, int* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = errno;
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = EINVAL;
+    ::close(fd);
     return false;
   }
   out->clear();
@@ -349,7 +357,10 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records, bo
   // Of this process's own: another copy's rewrite under a lock that could not be taken does not
   // write into it.
   const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Made afresh: whatever has its name (a FIFO would hold the open, a symbolic link would have
+  // its target written) is no rewrite of this process's going on.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     return false;
   }
