@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -190,6 +191,48 @@ TEST_F(AlarmDatabaseTest, CorruptFilesAreRefusedAndLeftAsTheyAre) {
   EXPECT_EQ(box->Shown()[0].text, "Read alarm database file is failed");
 }
 
+// A FIFO where the database or this process's temporary file belongs (nothing writes into it)
+// holds up no read, append or start-up: the database is refused as unreadable and left as it is,
+// and the temporary file's name is made afresh, as is a symbolic link there, whose target is
+// not written. Run in a process of its own, which an alarm ends should an open wait.
+TEST_F(AlarmDatabaseTest, AFifoOrALinkInPlaceOfItsFilesHoldsNothingUp) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(30);
+    const std::filesystem::path file = dir / "AlarmData.dat";
+    const std::filesystem::path temp =
+        dir / ("AlarmData.dat." + std::to_string(::getpid()) + ".tmp");
+    const std::filesystem::path victim = dir / "victim";
+    std::ofstream(victim) << "kept";
+    CAlarmDatabase other;
+    other.SetProgramDir(dir.string());
+    other.SetRecordFileName("/rec/a.vs4");
+    int failed = 0;
+    AlarmDataError error{};
+    failed |= ::mkfifo(file.c_str(), 0644) == 0 ? 0 : 1;
+    failed |= !other.LoadList(&error) && error == AlarmDataError::kUnreadable ? 0 : 2;
+    failed |= !other.AppendRecord(1, "s") && std::filesystem::is_fifo(file) ? 0 : 4;
+    std::filesystem::remove(file);
+    failed |= ::mkfifo(temp.c_str(), 0644) == 0 && other.AppendRecord(1, "s") ? 0 : 8;
+    std::filesystem::create_symlink(victim, temp);
+    other.SetRecordFileName("/rec/b.vs4");
+    failed |= other.AppendRecord(1, "s") ? 0 : 16;
+    std::string kept;
+    std::ifstream(victim) >> kept;
+    const auto list = other.LoadList();
+    failed |= kept == "kept" && !std::filesystem::is_symlink(file) && list && list->size() == 2 &&
+                      !std::filesystem::exists(std::filesystem::symlink_status(temp))
+                  ? 0
+                  : 32;
+    ::_exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(AlarmDatabaseTest, MissingFileIsCreatedEmptyByTheList) {
   auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
@@ -279,6 +322,41 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
   const std::vector<std::pair<std::string, std::uint32_t>> expected = {
       {"/rec/a.vs4", 10}, {"/rec/b.vs4", 20}, {"/rec/c.vs4", 101}, {"/rec/d.vs4", 103}};
   EXPECT_EQ(entries, expected);
+}
+
+// In a record folder whose path fills most of the entry's file-name field, the names of its
+// records are cut to the field and may all read alike: such a name does not tell one record from
+// another, its first-frame time does. Each record is entered, once.
+TEST_F(AlarmDatabaseTest, RecordsWhoseNamesAreCutToTheFieldAreEachEntered) {
+  const std::string folder = "/rec/" + std::string(kAlarmDataPathBytes, 'f') + "/";
+  const auto record = [&](const char* name, std::uint16_t second) {
+    AlarmDataRecord r;
+    r.StartTime = {2026, 12, 0, 9, 23, 1, second, 0};
+    r.SetFileName(folder + name);
+    r.dwFrames = second;
+    return r;
+  };
+  const AlarmDataRecord a = record("ALARM_MPEG4_261209T230102_S1.vs4", 2);
+  const AlarmDataRecord b = record("ALARM_MPEG4_261209T230107_S1.vs4", 7);
+  const AlarmDataRecord c = record("ALARM_MPEG4_261209T230111_S1.vs4", 11);
+  ASSERT_EQ(a.FileName(), b.FileName());  // cut alike
+
+  db.SetRecordStartTime(a.StartTime);
+  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230102_S1.vs4");
+  ASSERT_TRUE(db.AppendRecord(a.dwFrames, ""));
+  db.SetRecordStartTime(b.StartTime);
+  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230107_S1.vs4");
+  ASSERT_TRUE(db.AppendRecord(b.dwFrames, ""));
+  // A start that finds them cut short enters them again: each once.
+  const std::vector<AlarmDataRecord> batch = {a, b, c, c};
+  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  const auto list = db.LoadList();
+  ASSERT_TRUE(list.has_value());
+  std::vector<std::uint32_t> frames;
+  for (const AlarmDataRecord& entry : *list) {
+    frames.push_back(entry.dwFrames);
+  }
+  EXPECT_EQ(frames, (std::vector<std::uint32_t>{2, 7, 11}));
 }
 
 // Two copies of the program run from one program folder append at the same time: every record

@@ -279,6 +279,41 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   EXPECT_TRUE(alarm->ExitThread(10000));
 }
 
+// The recorder's thread held up between the record's start and its first pass (the process
+// stopped, a disk that does not answer): the pre-record's frames were filed before the hold, the
+// next ones after it. The header's seconds count from the record's start, so that its length is
+// no shorter than the time its frames were filed over.
+TEST_F(RecorderTest, AFirstPassThatComesLateKeepsTheSecondsFromTheRecordsStart) {
+  Store(0, 20);
+  for (const RecordKind kind : {RecordKind::kAlarm, RecordKind::kUser}) {
+    SCOPED_TRACE(kind == RecordKind::kAlarm ? "alarm" : "user");
+    std::shared_ptr<CRecorder> recorder;
+    if (kind == RecordKind::kAlarm) {
+      recorder = std::make_shared<CAlarmRecord>(env);
+      SetRecordBufferReaders({recorder, nullptr, nullptr});
+    } else {
+      recorder = std::make_shared<CUserRecord>(env);
+      SetRecordBufferReaders({nullptr, recorder, nullptr});
+    }
+    ASSERT_TRUE(recorder->CreateThread(4));
+    std::string path = dir.string();
+    ticks = 3000400;
+    ASSERT_TRUE(kind == RecordKind::kAlarm
+                    ? static_cast<CAlarmRecord&>(*recorder).OpenRecordFile(path, 4)
+                    : static_cast<CUserRecord&>(*recorder).OpenRecordFile(path, 4));
+    ASSERT_TRUE(fakes::WaitUntil([&] { return recorder->IsRecording(); }));
+    ticks = 3025300;  // the first pass comes with the next frame, 25 s on
+    Store(20, 30);
+    ticks = 3026100;
+    ASSERT_TRUE(recorder->StopRecord());
+    const auto file = ReadVs4(ReadFile(recorder->LastFileName()));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->header.dwStartSecond, 3000u);
+    EXPECT_EQ(file->header.dwEndSecond, 3026u);
+    EXPECT_TRUE(recorder->ExitThread(10000));
+  }
+}
+
 // An alarm record's entry goes in once the file's index is on the disk and before the header
 // that makes the file look finished. The file as a kill leaves it there, with the entry made or
 // not yet, is finished at the next start and entered once; after the header it is finished.

@@ -54,10 +54,18 @@ void CopyText(std::array<char, N>& field, const std::string& text, std::size_t r
   std::memcpy(field.data(), text.data(), std::min(text.size(), room));
 }
 
+// A file that is no regular one (a FIFO nothing writes into would hold the caller for ever) is
+// not read: EINVAL.
 bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* out, int* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = errno;
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = EINVAL;
+    ::close(fd);
     return false;
   }
   out->clear();
@@ -171,6 +179,18 @@ void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) 
     DebugPrint("CAlarmDatabase: %s removed, left by process %d, which no longer runs\n",
                path.c_str(), pid);
   }
+}
+
+// What tells the record file of an entry from the others: its name, when the entry holds it whole.
+// A name cut to the field (a record folder of more than about 220 characters) may read alike for
+// every record of the folder; with the record's first-frame time it still tells one from another.
+std::string EntryKey(const AlarmDataRecord& record) {
+  std::string key = record.FileName();
+  if (key.size() >= kAlarmDataPathBytes - 1) {
+    const auto time = record.StartTime.Bytes();
+    key.append(time.begin(), time.end());
+  }
+  return key;
 }
 
 // Records compared whole.
@@ -337,7 +357,10 @@ bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records, bo
   // Of this process's own: another copy's rewrite under a lock that could not be taken does not
   // write into it.
   const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Made afresh: whatever has its name (a FIFO would hold the open, a symbolic link would have
+  // its target written) is no rewrite of this process's going on.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     return false;
   }
@@ -399,12 +422,11 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
   // an entry whose file the next start finishes and would enter a second time.
   std::unordered_set<std::string> held;
   for (const AlarmDataRecord& record : *list) {
-    held.insert(record.FileName());
+    held.insert(EntryKey(record));
   }
   std::vector<AlarmDataRecord> fresh;
   for (const AlarmDataRecord& record : records) {
-    const std::string name = record.FileName();
-    if (name.empty() || held.insert(name).second) {
+    if (record.FileName().empty() || held.insert(EntryKey(record)).second) {
       fresh.push_back(record);
     }
   }

@@ -4,7 +4,8 @@
 // The alarm recorder appends one record per finished alarm record file; the alarm-log page
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
 // records any copy of the program added meanwhile. A record file is entered once: an append of
-// a file the list names already leaves the list as it is. Both sides run under one lock, which is
+// a file the list names already leaves the list as it is (a name cut to its field names a file
+// together with the record's first-frame time). Both sides run under one lock, which is
 // also taken across the processes that share the program folder (two copies of the program run from
 // one install): every read and rewrite holds the lock file "AlarmData.dat.lock" beside the
 // database. A lock another process keeps longer than a short wait (a copy stopped in its

@@ -123,7 +123,9 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
     DebugPrint("OpenRecordFile: the previous record is still open\n");
     return false;
   }
+  // The record begins here, before its file is made (which may be held up).
   const SystemTime now = m_env.localTime();
+  const std::uint32_t nowTick = m_env.tickCount();
   const std::string name =
       BuildRecordFileName(recordPath, m_kind, videoFormat, now, m_env.sessionId());
   std::string used;
@@ -144,7 +146,7 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
   m_byVideoFormat = videoFormat;
   m_strFileName = used;
   m_openTime = now;
-  m_openTick = m_env.tickCount();
+  m_openTick = nowTick;
   m_Writer.Start(std::move(sink));
   m_lastStatus = Vs4Status::kOk;
   m_bHeaderPending = true;
@@ -502,7 +504,9 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
             FillHeader(m_env.ring->Descriptor(m_env.ring->NewestSlot()));
           }
           m_Header.byRecordKind = static_cast<std::uint8_t>(m_kind);
-          m_Header.dwStartSecond = m_Header.dwEndSecond = m_env.tickCount() / 1000;
+          // From the record's start: a pass held up since (the process stopped, a disk that
+          // did not answer) writes frames filed before the hold and after it.
+          m_Header.dwStartSecond = m_Header.dwEndSecond = m_openTick / 1000;
           header = m_Header;
         }
         if (m_Writer.WriteHeader(header) != Vs4Status::kOk) {
