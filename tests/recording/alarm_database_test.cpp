@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -67,13 +71,16 @@ class AlarmDatabaseTest : public ::testing::Test {
     return names;
   }
   // Another copy of the program appends entries of these names as Append does, in a process of
-  // its own.
+  // its own. A lock file this process holds meanwhile is waited for on a skipping clock: the
+  // other copy then goes on without it at once.
   void AppendInAnotherCopy(const std::vector<std::string>& names) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      fakes::SkippingClock clock;
       CAlarmDatabase other;
       other.SetProgramDir(dir.string());
+      other.SetClock(&clock);
       bool ok = true;
       for (const std::string& name : names) {
         other.SetRecordStartTime({2026, 12, 0, 9, 23, 1, 2, 0});
@@ -86,9 +93,31 @@ class AlarmDatabaseTest : public ::testing::Test {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  // Each rewrite of db puts its file in place through renameat2 as the system has it, after
+  // before(n) for its n-th call (from 0): what another process did while this one was held up
+  // between the write of its temporary file and its rename.
+  void BeforeEachRename(std::function<void(std::size_t)> before) {
+    renames = 0;
+    db.SetRenameCall([this, before](const char* from, const char* to, unsigned flags) {
+      before(renames++);
+      return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+    });
+  }
+  // The names in the program folder other than the database and its lock file: temporary files
+  // left behind.
+  std::vector<std::string> OtherFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "AlarmData.dat" && name != "AlarmData.dat.lock")
+        names.push_back(name);
+    }
+    return names;
+  }
 
   std::filesystem::path dir;
   CAlarmDatabase db;
+  std::size_t renames = 0;
 };
 
 TEST_F(AlarmDatabaseTest, TwoAppendsToANewFile) {
@@ -503,6 +532,156 @@ TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
     EXPECT_EQ(clock.Ticks(), c.waitedMs);
     EXPECT_EQ(EntryNames(), c.expected);
     EXPECT_EQ(std::filesystem::exists(leftover), !c.leftoverRemoved);
+  }
+}
+
+// A copy of the program is held up in its rewrite between the write of its temporary file and
+// its rename (stopped by a signal or a debugger, swapped out); meanwhile another copy, which
+// waited for the lock file in vain, writes the database without it. The rewrite that resumes
+// keeps what the other copy added, after its own append or the page's edited list (whose
+// deletions stay), also when the other copy writes again at its next rename or had made the
+// database the first. Another copy that writes at every rename is not followed for ever.
+TEST_F(AlarmDatabaseTest, ARewriteHeldUpBeforeItsRenameKeepsWhatAnotherCopyWroteMeanwhile) {
+  enum class Step { kAppend, kWriteBack };
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> file;  // nothing: no database
+    Step step;                                     // append "c", or the page deletes "b"
+    std::vector<std::vector<std::string>> otherAtRename;
+    std::vector<std::string> expected;
+    std::size_t renames;
+  };
+  // Another copy writing at every rename: the rewrite gives up after its eighth.
+  std::vector<std::vector<std::string>> everyRename;
+  std::vector<std::string> keptOfEvery = {"a", "b", "c"};
+  for (int n = 1; n <= 10; ++n) {
+    everyRename.push_back({"x" + std::to_string(n)});
+    if (n < 8)
+      keptOfEvery.push_back("x" + std::to_string(n));
+  }
+  const Case cases[] = {
+      {"append", {{"a", "b"}}, Step::kAppend, {{"x"}}, {"a", "b", "c", "x"}, 2},
+      {"append, at every rename", {{"a", "b"}}, Step::kAppend, everyRename, keptOfEvery, 8},
+      {"append, two entries",
+       {{"a", "b"}},
+       Step::kAppend,
+       {{"x", "y"}},
+       {"a", "b", "c", "x", "y"},
+       2},
+      {"append, again at the second rename",
+       {{"a", "b"}},
+       Step::kAppend,
+       {{"x"}, {"y"}},
+       {"a", "b", "c", "x", "y"},
+       3},
+      {"append, no database before", std::nullopt, Step::kAppend, {{"x"}}, {"c", "x"}, 3},
+      {"write-back", {{"a", "b", "c"}}, Step::kWriteBack, {{"x"}}, {"a", "c", "x"}, 2},
+      {"write-back, again at the second rename",
+       {{"a", "b", "c"}},
+       Step::kWriteBack,
+       {{"x"}, {"y"}},
+       {"a", "c", "x", "y"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "AlarmData.dat");
+    if (c.file)
+      WriteFile(FileOfEntries(*c.file));
+    if (c.step == Step::kWriteBack) {
+      db.m_List = db.LoadListForPage().value();
+      db.m_List.erase(db.m_List.begin() + 1);
+      db.m_bListChanged = 1;
+    }
+    BeforeEachRename([&](std::size_t n) {
+      if (n < c.otherAtRename.size())
+        AppendInAnotherCopy(c.otherAtRename[n]);
+    });
+    if (c.step == Step::kAppend)
+      Append("c", 1);
+    else
+      EXPECT_TRUE(db.ReadAll());
+    db.SetRenameCall(nullptr);
+    EXPECT_EQ(EntryNames(), c.expected);
+    EXPECT_EQ(renames, c.renames);
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+  }
+  // A database removed meanwhile is made anew.
+  WriteFile(FileOfEntries({"a", "b"}));
+  BeforeEachRename([&](std::size_t) { std::filesystem::remove(dir / "AlarmData.dat"); });
+  Append("c", 1);
+  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A file system or kernel that cannot swap two files (renameat2 refused with EINVAL or ENOSYS,
+// as on some network shares): each rewrite renames its file over the old one.
+TEST_F(AlarmDatabaseTest, WhereFilesCannotBeSwappedTheRewriteRenamesOverTheOldFile) {
+  for (const int refusal : {EINVAL, ENOSYS}) {
+    SCOPED_TRACE(refusal);
+    std::filesystem::remove(dir / "AlarmData.dat");
+    std::size_t refused = 0;
+    db.SetRenameCall([&](const char*, const char*, unsigned) {
+      ++refused;
+      errno = refusal;
+      return -1;
+    });
+    EXPECT_EQ(db.LoadList().value_or(std::vector<AlarmDataRecord>{1}).size(), 0u);
+    EXPECT_EQ(FileBytes(), (std::vector<std::uint8_t>{0x87, 0x99, 0, 0}));
+    Append("a", 1);
+    Append("b", 1);
+    Append("c", 1);
+    db.m_List = db.LoadListForPage().value();
+    db.m_List.erase(db.m_List.begin() + 1);
+    db.m_bListChanged = 1;
+    EXPECT_TRUE(db.ReadAll());
+    db.SetRenameCall(nullptr);
+    EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+    EXPECT_EQ(refused, 5u);
+  }
+}
+
+// What was put in place of the database while a rewrite was held up before its rename and is no
+// valid database (another program's file, a FIFO) is not replaced: the rewrite puts it back and
+// fails, as it fails on such a file it reads.
+TEST_F(AlarmDatabaseTest, ANonDatabasePutInPlaceMeanwhileIsNotReplaced) {
+  const struct Case {
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> bytes;  // nothing: a FIFO
+  } cases[] = {
+      {"empty", {{}}},
+      {"half header", {{0x87}}},
+      {"wrong magic", {{0x88, 0x99, 0, 0}}},
+      {"count past the end", {{0x87, 0x99, 2, 0, 1, 2, 3}}},
+      {"FIFO", std::nullopt},
+  };
+  const std::filesystem::path file = dir / "AlarmData.dat";
+  for (const Case& c : cases) {
+    for (const bool writeBack : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (writeBack ? ", write-back" : ", append"));
+      std::filesystem::remove(file);
+      WriteFile(FileOfEntries({"a", "b"}));
+      if (writeBack) {
+        db.m_List = db.LoadListForPage().value();
+        db.m_List.erase(db.m_List.begin());
+        db.m_bListChanged = 1;
+      }
+      BeforeEachRename([&](std::size_t) {
+        std::filesystem::remove(file);
+        if (c.bytes)
+          WriteFile(*c.bytes);
+        else
+          ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+      });
+      db.SetRecordFileName("c");
+      EXPECT_FALSE(writeBack ? db.ReadAll() : db.AppendRecord(1, "s"));
+      db.SetRenameCall(nullptr);
+      if (c.bytes)
+        EXPECT_EQ(FileBytes(), *c.bytes);
+      else
+        EXPECT_TRUE(std::filesystem::is_fifo(file));
+      EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+    }
   }
 }
 

@@ -196,6 +196,108 @@ std::string EntryKey(const AlarmDataRecord& record) {
 // Records compared whole.
 using RecordBytes = std::array<std::uint8_t, kAlarmDataRecordBytes>;
 
+// Every record of records that is not among known (records compared whole, each known one
+// standing for one equal record), in records' order.
+std::vector<AlarmDataRecord> RecordsNotAmong(std::span<const AlarmDataRecord> known,
+                                             std::span<const AlarmDataRecord> records) {
+  std::map<RecordBytes, std::size_t> unmatched;
+  for (const AlarmDataRecord& record : known) {
+    ++unmatched[record.Bytes()];
+  }
+  std::vector<AlarmDataRecord> result;
+  for (const AlarmDataRecord& record : records) {
+    const auto found = unmatched.find(record.Bytes());
+    if (found != unmatched.end() && found->second != 0) {
+      --found->second;
+      continue;
+    }
+    result.push_back(record);
+  }
+  return result;
+}
+
+// Writes the database of records to temp, a file of this process's own made afresh, through to
+// the disk.
+bool WriteDatabaseFile(const std::string& temp, std::span<const AlarmDataRecord> records) {
+  std::vector<std::uint8_t> bytes(kAlarmDataHeaderBytes + records.size() * kAlarmDataRecordBytes);
+  PutU16(bytes, 0, kAlarmDataMagic);
+  PutU16(bytes, 2, static_cast<std::uint16_t>(records.size()));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto r = records[i].Bytes();
+    std::copy(r.begin(), r.end(),
+              bytes.begin() + kAlarmDataHeaderBytes + i * kAlarmDataRecordBytes);
+  }
+  // Made afresh: whatever has its name (a FIFO would hold the open, a symbolic link would have
+  // its target written, the old file a swap left there) is no rewrite of this process's going on.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  // Locked while written: a copy running elsewhere (another machine on a share) that sees it
+  // leaves it alone although no process of this id runs there.
+  (void)platform::Flock(fd, LOCK_EX | LOCK_NB);
+  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  return written && closed;
+}
+
+int Rename(const CAlarmDatabase::RenameCall& call, const std::string& from, const std::string& to,
+           unsigned flags) {
+  return call ? call(from.c_str(), to.c_str(), flags)
+              : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+
+enum class Placed { kFailed, kNew, kSwapped };
+
+// Puts a rewrite's written temporary file in place of the database, swapped with it when
+// fileExists (kSwapped: the old file has the temporary name now).
+Placed PutInPlace(const CAlarmDatabase::RenameCall& call, const std::string& temp,
+                  const std::string& path, bool fileExists) {
+  // A file made or removed since it was read (by a copy without the lock) is met the other way.
+  for (int tries = 0; tries < 3; ++tries) {
+    if (Rename(call, temp, path, fileExists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+      return fileExists ? Placed::kSwapped : Placed::kNew;
+    }
+    if (errno == (fileExists ? ENOENT : EEXIST)) {
+      fileExists = !fileExists;
+      continue;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+      return Placed::kFailed;
+    }
+    break;
+  }
+  // A file system or kernel that cannot swap two files (some network shares): renamed over the
+  // old one, whose records added meanwhile by a copy without the lock are then lost.
+  DebugPrint("CAlarmDatabase: %s not swapped in (errno %d), renamed over the old file\n",
+             path.c_str(), errno);
+  return std::rename(temp.c_str(), path.c_str()) == 0 ? Placed::kNew : Placed::kFailed;
+}
+
+// Reads the file a swap displaced into *records: false when it is no valid database. One that is
+// gone (a copy on another machine of a share took it for a leftover) holds nothing.
+bool ReadDisplaced(const std::string& temp, std::vector<AlarmDataRecord>* records) {
+  std::vector<std::uint8_t> bytes;
+  int error = 0;
+  if (!ReadWhole(temp, &bytes, &error)) {
+    records->clear();
+    return error == ENOENT;
+  }
+  auto parsed = ParseAlarmData(bytes);
+  if (!parsed) {
+    return false;
+  }
+  *records = std::move(*parsed);
+  return true;
+}
+
+// How many times a rewrite puts its file in place while the file it displaces holds records
+// added meanwhile. Only copies that went on without the lock add them, each with a rewrite of
+// its own, so a second swap finds its own first file nearly always; the bound ends a rewrite
+// that other copies keep outrunning (eight of them appending without a pause took up to 30).
+constexpr int kAlarmDataSwapRounds = 8;
+
 }  // namespace
 
 CAlarmDatabase g_AlarmDatabase;
@@ -270,19 +372,9 @@ std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::
 std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecord> edited,
                                                   std::span<const AlarmDataRecord> loaded,
                                                   std::span<const AlarmDataRecord> current) {
-  std::map<RecordBytes, std::size_t> unmatched;
-  for (const AlarmDataRecord& record : loaded) {
-    ++unmatched[record.Bytes()];
-  }
   std::vector<AlarmDataRecord> result(edited.begin(), edited.end());
-  for (const AlarmDataRecord& record : current) {
-    const auto found = unmatched.find(record.Bytes());
-    if (found != unmatched.end() && found->second != 0) {
-      --found->second;
-      continue;
-    }
-    result.push_back(record);
-  }
+  const std::vector<AlarmDataRecord> added = RecordsNotAmong(loaded, current);
+  result.insert(result.end(), added.begin(), added.end());
   return result;
 }
 
@@ -316,6 +408,11 @@ std::string CAlarmDatabase::FullName() const {
   return m_strProgramDir + kAlarmDataFileName;
 }
 
+void CAlarmDatabase::SetRenameCall(RenameCall call) {
+  std::lock_guard lock(m_mutex);
+  m_rename = std::move(call);
+}
+
 platform::IClock& CAlarmDatabase::Clock() const {
   platform::IClock* clock = m_clock;
   return clock != nullptr ? *clock : platform::RealClock();
@@ -341,38 +438,70 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::ReadLocked(AlarmData
   return ParseAlarmData(bytes, error);
 }
 
-bool CAlarmDatabase::WriteLocked(const std::vector<AlarmDataRecord>& records, bool folderLocked) {
+bool CAlarmDatabase::WriteLocked(std::vector<AlarmDataRecord> records,
+                                 const std::optional<std::vector<AlarmDataRecord>>& read,
+                                 bool folderLocked) {
   if (records.size() > kAlarmDataMaxRecords) {
     return false;
-  }
-  std::vector<std::uint8_t> bytes(kAlarmDataHeaderBytes + records.size() * kAlarmDataRecordBytes);
-  PutU16(bytes, 0, kAlarmDataMagic);
-  PutU16(bytes, 2, static_cast<std::uint16_t>(records.size()));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const auto r = records[i].Bytes();
-    std::copy(r.begin(), r.end(),
-              bytes.begin() + kAlarmDataHeaderBytes + i * kAlarmDataRecordBytes);
   }
   const std::string path = m_strProgramDir + kAlarmDataFileName;
   // Of this process's own: another copy's rewrite under a lock that could not be taken does not
   // write into it.
   const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-  // Made afresh: whatever has its name (a FIFO would hold the open, a symbolic link would have
-  // its target written) is no rewrite of this process's going on.
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return false;
-  }
-  // Locked while written: a copy running elsewhere (another machine on a share) that sees it
-  // leaves it alone although no process of this id runs there.
-  (void)platform::Flock(fd, LOCK_EX | LOCK_NB);
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+  // The records whose place in the list is settled: those read (kept, or deleted on purpose),
+  // those this rewrite adds, and those taken from a file it displaced.
+  std::vector<AlarmDataRecord> known = read.value_or(std::vector<AlarmDataRecord>{});
+  const std::vector<AlarmDataRecord> own = RecordsNotAmong(known, records);
+  known.insert(known.end(), own.begin(), own.end());
+  bool fileExists = read.has_value();
+  for (int round = 1;; ++round) {
+    const Placed placed = WriteDatabaseFile(temp, records)
+                              ? PutInPlace(m_rename, temp, path, fileExists)
+                              : Placed::kFailed;
+    if (placed == Placed::kFailed) {
+      ::unlink(temp.c_str());
+      DebugPrint("CAlarmDatabase: %s not written\n", path.c_str());
+      return false;
+    }
+    if (placed == Placed::kNew) {
+      break;
+    }
+    // The file displaced is under the temporary name now. Another copy that went on without
+    // the lock may have put its list in place since this rewrite read the file: its records
+    // would be lost with it.
+    std::vector<AlarmDataRecord> displaced;
+    if (!ReadDisplaced(temp, &displaced)) {
+      // No valid database, put there meanwhile: it is not replaced. Swapped back.
+      if (Rename(m_rename, temp, path, RENAME_EXCHANGE) != 0) {
+        DebugPrint("CAlarmDatabase: %s, no valid database, not put back from %s (errno %d)\n",
+                   path.c_str(), temp.c_str(), errno);
+        return false;
+      }
+      ::unlink(temp.c_str());
+      DebugPrint("CAlarmDatabase: %s is no valid database, not written\n", path.c_str());
+      return false;
+    }
+    std::vector<AlarmDataRecord> added = RecordsNotAmong(known, displaced);
     ::unlink(temp.c_str());
-    DebugPrint("CAlarmDatabase: %s not written\n", path.c_str());
-    return false;
+    if (added.empty()) {
+      break;
+    }
+    const std::size_t room = kAlarmDataMaxRecords - records.size();
+    if (round == kAlarmDataSwapRounds || room == 0) {
+      DebugPrint("CAlarmDatabase: %s: %zu records another copy added meanwhile not kept\n",
+                 path.c_str(), added.size());
+      break;
+    }
+    if (added.size() > room) {
+      DebugPrint("CAlarmDatabase: %s full, %zu records another copy added meanwhile not kept\n",
+                 path.c_str(), added.size() - room);
+      added.resize(room);
+    }
+    DebugPrint("CAlarmDatabase: %s: %zu records another copy added meanwhile taken in\n",
+               path.c_str(), added.size());
+    records.insert(records.end(), added.begin(), added.end());
+    known.insert(known.end(), added.begin(), added.end());
+    fileExists = true;
   }
   if (folderLocked) {
     RemoveLeftoverTempFiles();
@@ -409,19 +538,17 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
   const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), Clock().Ticks(),
                                 kAlarmDataAppendLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
-  auto list = ReadLocked(&error);
-  if (!list) {
-    if (error != AlarmDataError::kMissing) {
-      DebugPrint("CAlarmDatabase::AppendRecord: existing file refused, record not added\n");
-      return 0;
-    }
-    list.emplace();
+  const auto read = ReadLocked(&error);
+  if (!read && error != AlarmDataError::kMissing) {
+    DebugPrint("CAlarmDatabase::AppendRecord: existing file refused, record not added\n");
+    return 0;
   }
+  auto list = read.value_or(std::vector<AlarmDataRecord>{});
   // A record file the list names already is not entered again: the alarm recorder and the
   // start-up finish enter a record before its file looks finished, so a kill in between leaves
   // an entry whose file the next start finishes and would enter a second time.
   std::unordered_set<std::string> held;
-  for (const AlarmDataRecord& record : *list) {
+  for (const AlarmDataRecord& record : list) {
     held.insert(EntryKey(record));
   }
   std::vector<AlarmDataRecord> fresh;
@@ -432,7 +559,7 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
   }
   const std::size_t alreadyHeld = records.size() - fresh.size();
   const std::size_t room =
-      kAlarmDataMaxRecords - std::min<std::size_t>(list->size(), kAlarmDataMaxRecords);
+      kAlarmDataMaxRecords - std::min<std::size_t>(list.size(), kAlarmDataMaxRecords);
   const std::size_t count = std::min(room, fresh.size());
   if (count < fresh.size()) {
     DebugPrint("CAlarmDatabase::AppendRecord: database full, %zu records not added\n",
@@ -442,10 +569,10 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
     return alreadyHeld;
   }
   for (const AlarmDataRecord& record : std::span(fresh).first(count)) {
-    list->push_back(record);
-    list->back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
+    list.push_back(record);
+    list.back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
   }
-  if (!WriteLocked(*list, folderLock.Held())) {
+  if (!WriteLocked(std::move(list), read, folderLock.Held())) {
     return alreadyHeld;
   }
   m_dwAppendedCount += static_cast<std::uint32_t>(count);
@@ -474,7 +601,8 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmData
                                 kAlarmDataListLockWaitMs);
   AlarmDataError local = AlarmDataError::kNone;
   auto records = ReadLocked(&local);
-  if (!records && local == AlarmDataError::kMissing && WriteLocked({}, folderLock.Held())) {
+  if (!records && local == AlarmDataError::kMissing &&
+      WriteLocked({}, std::nullopt, folderLock.Held())) {
     records.emplace();
     local = AlarmDataError::kNone;
   }
@@ -507,10 +635,11 @@ bool CAlarmDatabase::ReadAll() {
       platform::ShowMessageBox("Read alarm database file is failed", {}, platform::MB_OK);
       return false;
     }
-    current.emplace();
   }
-  const std::vector<AlarmDataRecord> result = AlarmListToWriteBack(m_List, m_LoadedList, *current);
-  if (result.size() > kAlarmDataMaxRecords || !WriteLocked(result, folderLock->Held())) {
+  std::vector<AlarmDataRecord> result =
+      AlarmListToWriteBack(m_List, m_LoadedList, current.value_or(std::vector<AlarmDataRecord>{}));
+  if (result.size() > kAlarmDataMaxRecords ||
+      !WriteLocked(std::move(result), current, folderLock->Held())) {
     return false;
   }
   m_bListChanged = 0;

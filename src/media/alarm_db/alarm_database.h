@@ -12,7 +12,9 @@
 // rewrite, a lock a network share keeps for a client that is gone) is not waited for: the
 // operation then goes on as a single copy's would, so no entry is dropped and no window held.
 // Every rewrite goes to a temporary file of the process's own ("AlarmData.dat.<pid>.tmp") that
-// is renamed over the old one; such a file left by a process that no longer runs is removed.
+// is swapped with the old one, whose records added meanwhile by a copy that went on without the
+// lock are then taken into the list (on a system that cannot swap two files, it is renamed over
+// the old one); such a file left by a process that no longer runs is removed.
 // A file that is not a valid database is never appended to or replaced.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -136,6 +139,10 @@ class CAlarmDatabase {
   std::string FullName() const;
   // The clock the wait for the lock file is measured and slept on; the real clock when null.
   void SetClock(platform::IClock* clock) { m_clock = clock; }
+  // renameat2(2) between two names of the program folder as a rewrite calls it to put its
+  // temporary file in place: 0, or -1 with errno set. The system's when empty.
+  using RenameCall = std::function<int(const char* from, const char* to, unsigned flags)>;
+  void SetRenameCall(RenameCall call);
 
   // The writer side's record buffer, filled while an alarm record runs.
   void SetRecordStartTime(const SystemTime& time);
@@ -182,9 +189,13 @@ class CAlarmDatabase {
  private:
   platform::IClock& Clock() const;
   std::optional<std::vector<AlarmDataRecord>> ReadLocked(AlarmDataError* error);
-  // folderLocked: this process holds the lock file, so no other copy is in a rewrite; only then
-  // are the temporary files of processes that no longer run removed.
-  bool WriteLocked(const std::vector<AlarmDataRecord>& records, bool folderLocked);
+  // Writes records as the file's list. read: the list this rewrite read from the file before it
+  // wrote, nothing when there was no file; a record of the file it displaces that is not among
+  // those (added by a copy that did not hold the lock) is kept. folderLocked: this process holds
+  // the lock file, so no other copy is in a rewrite; only then are the temporary files of
+  // processes that no longer run removed.
+  bool WriteLocked(std::vector<AlarmDataRecord> records,
+                   const std::optional<std::vector<AlarmDataRecord>>& read, bool folderLocked);
   std::size_t AppendLocked(std::span<const AlarmDataRecord> records);
   // Reads the list under the lock file, waited for from since; a missing file is created empty.
   std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
@@ -193,6 +204,7 @@ class CAlarmDatabase {
 
   mutable std::mutex m_mutex;
   std::atomic<platform::IClock*> m_clock{nullptr};
+  RenameCall m_rename;
   std::string m_strProgramDir;
   AlarmDataRecord m_Record;
   // The list as the page loaded it, for ReadAll (window's thread only).
