@@ -704,6 +704,62 @@ TEST_F(ConnectionTest, AvSwitchInASessionAudioOnlyForItsPicturesIsTheOperatorsCh
   EXPECT_EQ(app.m_byAvSwitchedFromChosen, 3);
 }
 
+// AV SWITCH pressed again (and again) before the switch's session has shown a picture: the
+// presses are one switch away from the option chosen before the first, so pictures that turn out
+// not to be showable leave that option saved, not one the operator only passed through. A press
+// after a switch into audio only, or after the switch's session showed pictures, starts afresh.
+struct SwitchesCase {
+  const char* name;
+  std::uint8_t option;       // the session's and the chosen option at the first press
+  int presses;               // in a row, each switch's session showing no picture
+  std::uint32_t shownAfter;  // pictures shown by the session before the last press
+  std::uint8_t chosen;       // the option saved once the last switch's pictures fail
+};
+
+class AvSwitchesUndoneTest : public ConnectionTest,
+                             public ::testing::WithParamInterface<SwitchesCase> {};
+
+TEST_P(AvSwitchesUndoneTest, ToTheOptionChosenBeforeTheFirstPictureless) {
+  const SwitchesCase& c = GetParam();
+  CKavelinDlg& window = OpenConnected({.avOption = c.option});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.m_byVideoFormat = 4;
+  app.m_wStreamMpeg4Width = 352;
+  app.m_wStreamMpeg4Height = 288;
+  app.m_dwDisplayedFrames = 0;
+  for (int press = 1; press <= c.presses; ++press) {
+    if (press == c.presses)
+      app.m_dwDisplayedFrames = c.shownAfter;
+    // The receivers answer at once; the kernel has taken the last report.
+    app.ReceiverResetDoneImageEvent->Set();
+    app.ReceiverResetDoneAudioEvent->Set();
+    app.h_NotifyMessageTriggerEvent->Reset();
+    Press(IDC_AV_SWITCH);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+    ASSERT_TRUE(app.h_KernelMessageSemaphore->Wait(0));
+    app.h_FeedBackMessageTriggerSemaphore->Release();
+  }
+  ASSERT_TRUE(AsksForVideo(app.m_SettingINI.m_byAvSwitchOption));
+  app.m_dwDisplayedFrames = 0;  // the last switch's session has shown none
+  app.ReceiverResetDoneImageEvent->Set();
+  app.ReceiverResetDoneAudioEvent->Set();
+  platform::PostMessage(window.Handle(), WM_PICTURESIZEDIFFERS, PackPictureSize(704, 576),
+                        static_cast<platform::LParam>(PackPictureSize(352, 288)));
+  ProcessEvents();
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 2);
+  EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, AvSwitchesUndoneTest,
+    ::testing::Values(SwitchesCase{"TwoOutOfAudioOnly", 2, 2, 0, 2},          // 2 -> 1 -> 3
+                      SwitchesCase{"ThreeOutOfVideo", 1, 3, 0, 2},            // 1 -> 3 -> 2 -> 1
+                      SwitchesCase{"PastAudioOnlyStartsAfresh", 3, 2, 0, 2},  // 3 -> 2 -> 1
+                      SwitchesCase{"AfterPicturesShowed", 2, 2, 25, 1}),      // 2 -> 1 -> 3
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   CKavelinDlg& window = OpenConnected();
   CAppData& app = *g_lpApp;
