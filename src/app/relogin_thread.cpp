@@ -51,6 +51,9 @@ bool GoBackFromRefusedSwitch(CAppData& app, std::uint8_t format, std::uint16_t w
     return false;
   }
   app.m_SettingINI.SetAvSwitchOption(from, OptionChosenBeforeSwitch(app));
+  // Back in audio only, no picture serves a snapshot kept across the switch.
+  if (!AsksForVideo(from))
+    app.m_bSnapshotRequest = 0;
   platform::PostMessage(app.m_hWndMainDialog.load(), WM_AVSWITCHREFUSED, width, height);
   return true;
 }

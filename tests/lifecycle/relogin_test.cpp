@@ -310,9 +310,13 @@ TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLe
     g_lpApp->m_byAvSwitchedFrom = c.from;
     g_lpApp->m_byAvSwitchedFromChosen = c.fromChosen;
     g_lpApp->m_SettingINI.SetAvSwitchOption(c.option, c.option);
+    g_lpApp->m_bSnapshotRequest = 1;  // kept across the switch for the new option's pictures
     m_window.Clear();
     Start();
     ASSERT_TRUE(m_thread.Join(20000));
+    // The session runs audio only: no picture of it serves the snapshot, and a later session's
+    // is not the one asked for.
+    EXPECT_EQ(g_lpApp->m_bSnapshotRequest.load(), 0u);
     const auto refused = m_window.MessagesWithId(WM_AVSWITCHREFUSED);
     const auto audioOnly = m_window.MessagesWithId(WM_SESSIONAUDIOONLY);
     const auto& told = c.goesBack ? refused : audioOnly;

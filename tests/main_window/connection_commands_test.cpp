@@ -596,10 +596,14 @@ TEST_P(PicturesTheWindowCannotShowTest, MakeTheSessionAudioOnly) {
   app.m_byAvSwitchedFrom = c.switchedFrom;
   app.m_byAvSwitchedFromChosen = c.chosenBefore;
   app.m_dwDisplayedFrames = c.shown;
+  // A SNAPSHOT pressed while the pictures had not shown yet: the audio-only session serves it
+  // never, and a later session's picture is not the one asked for.
+  app.m_bSnapshotRequest = 1;
   platform::PostMessage(window.Handle(), WM_PICTURESIZEDIFFERS, PackPictureSize(800, 600),
                         static_cast<platform::LParam>(PackPictureSize(352, 288)));
   ProcessEvents();
   ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_EQ(app.m_bSnapshotRequest, 0u);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "The video server sends a picture of 800\u00A0x\u00A0600 instead of "
                             "the 352\u00A0x\u00A0288 it announced, which this program cannot "
