@@ -254,6 +254,9 @@ void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch) {
       kAvOptionAudioOnly, before != 0 ? before : app.m_SettingINI.ChosenAvSwitchOption());
   app.m_byAvSwitchedFrom = 0;
   app.m_byAvSwitchedFromChosen = 0;
+  // A snapshot asked for and not served yet goes: the audio-only session shows no picture, and
+  // a later session's first picture is not the one asked for.
+  app.m_bSnapshotRequest = 0;
 }
 
 void ResumeChosenAvSwitchOption(CAppData& app) {

@@ -86,7 +86,8 @@ inline constexpr std::uint8_t kAvOptionAudioOnly = 2;
 // (CSettingINI::ChosenAvSwitchOption) stays the one the operator chose; when an AV SWITCH led to
 // these pictures (`undoSwitch`), the switch is undone: the option saved is the one chosen before
 // it. The operator gets the option chosen back at the next login they start
-// (ResumeChosenAvSwitchOption) or by AV SWITCH.
+// (ResumeChosenAvSwitchOption) or by AV SWITCH. A snapshot asked for and not served yet is given
+// up.
 void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch);
 // The option the operator had chosen before the AV SWITCH under way; 0 with none.
 std::uint8_t OptionChosenBeforeSwitch(const CAppData& app);

@@ -51,6 +51,9 @@ bool GoBackFromRefusedSwitch(CAppData& app, std::uint8_t format, std::uint16_t w
     return false;
   }
   app.m_SettingINI.SetAvSwitchOption(from, OptionChosenBeforeSwitch(app));
+  // Back in audio only, no picture serves a snapshot kept across the switch.
+  if (!AsksForVideo(from))
+    app.m_bSnapshotRequest = 0;
   platform::PostMessage(app.m_hWndMainDialog.load(), WM_AVSWITCHREFUSED, width, height);
   return true;
 }
@@ -94,7 +97,24 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
   return Attempt::kLoggedIn;
 }
 
-void ApplyReply(CAppData& app) {
+// The layout the data block holds now (the last one ApplyStreamLayout wrote).
+StreamLayout CurrentStreamLayout(const CAppData& app) {
+  StreamLayout layout;
+  layout.resolution = app.m_SettingINI.m_nImageResolution;
+  layout.standard = app.m_byVideoStandard;
+  layout.skinIndex = app.m_wSkinIndex;
+  layout.skinA = app.m_bySkinA;
+  layout.skinB = app.m_bySkinB;
+  layout.skinMode = app.m_bySkinMode;
+  layout.width = app.m_wFrameWidth;
+  layout.height = app.m_wFrameHeight;
+  return layout;
+}
+
+// Stores the reply's fields and the layout of its picture; true when that layout is another than
+// the one the window had.
+bool ApplyReply(CAppData& app) {
+  const StreamLayout before = CurrentStreamLayout(app);
   const auto level = static_cast<std::uint16_t>(app.m_dwReplyUserLevel);
   app.m_wUserLevel = level;
   app.m_wUserLevelShown = level;
@@ -112,11 +132,13 @@ void ApplyReply(CAppData& app) {
   app.m_wStreamMpeg4Height = app.m_wMpeg4Height;
   app.m_wStreamJpegWidth = app.m_wJpegWidth;
   app.m_wStreamJpegHeight = app.m_wJpegHeight;
-  ApplyStreamLayout(app, width, height);
+  return !(ApplyStreamLayout(app, width, height) == before);
 }
 
-// The main window's layout for the new stream.
-void LayOutMainWindow(CAppData& app) {
+// The main window's layout for the new stream. An AV SWITCH keeps the controls where they are,
+// unless the server's picture size, and with it the layout, changed since the window was laid
+// out: the controls then follow the new skin.
+void LayOutMainWindow(CAppData& app, bool layoutChanged) {
   const auto sink = app::MainWindowSink();
   if (!sink) {
     return;
@@ -125,7 +147,7 @@ void LayOutMainWindow(CAppData& app) {
     sink->ExitFullScreen();
   }
   app::TraceStep("ReLoginThread: \"Change Item, position\" in");
-  if (app.m_bAvSwitched.load() == 0) {
+  if (app.m_bAvSwitched.load() == 0 || layoutChanged) {
     sink->RefreshPanelButtons();
     sink->ApplyResolutionMode(app.m_SettingINI.m_nImageResolution);
     sink->ArrangeControls();
@@ -294,6 +316,7 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   app::TraceStep("ReLoginThread: \"Save Button 0\" out");
 
   std::uint64_t failures = 0;
+  bool layoutChanged = false;
   if (afterShortSession) {
     app::TraceLine("ReLoginThread : the session ended soon after it started; the login waits \n");
     if (!WaitAsAfterFailure(app, clock, stop, startTicks, failures)) {
@@ -311,7 +334,7 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
       return 0;
     }
     if (attempt == Attempt::kLoggedIn) {
-      ApplyReply(app);
+      layoutChanged = ApplyReply(app);
       break;
     }
     if (OpensMainWindow(app.m_wUserLevel.load())) {
@@ -332,7 +355,7 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
     return 0;
   }
   PostStep(app, "Login Button 0", kStatusLoggedIn);
-  LayOutMainWindow(app);
+  LayOutMainWindow(app, layoutChanged);
   app.m_bStatusShown = 0;
   // A session logged into by other than an AV SWITCH is not a switch's: its pictures undo none.
   if (app.m_bAvSwitched.exchange(0) == 0) {

@@ -195,7 +195,9 @@ int CSettingINI::Load() {
   file.Read(kTriggerCloseHour, m_byTriggerCloseHour, 0);
   file.Read(kTriggerCloseMin, m_byTriggerCloseMin, 0);
   file.Read(kTriggerCloseDate, m_byTriggerCloseDate, 0);
-  file.Read(kAvSwitchOption, m_byAvSwitchOption, 3);
+  // 1 video, 2 audio, 3 both: any other value (edited by hand, a damaged file) would start no
+  // stream at any login, with AV SWITCH unable to leave it, so it is the default.
+  file.ReadIndex<std::uint8_t>(kAvSwitchOption, m_byAvSwitchOption, 1, 3, 3);
   m_chosenAvSwitchOption = 0;
   file.Read(kTransmissionType, m_byTransmissionType, 0);
   // The login window's decode choice shows JPEG for 0 and MPEG-4 for any other value; the

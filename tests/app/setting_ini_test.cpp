@@ -295,6 +295,29 @@ TEST_F(SettingINITest, ValuesAreCutToTheFieldWidthAndTableIndexesAreChecked) {
   }
 }
 
+// "AvSwitch Option" 1, 2 and 3 are the options the streams and AV SWITCH know; any other value
+// (edited by hand, a damaged file) would start no stream at every login, with AV SWITCH unable to
+// leave it: it is the default, video and audio.
+TEST_F(SettingINITest, AnAvSwitchOptionNoStreamKnowsIsVideoAndAudio) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 3},
+      {"AvSwitch Option=1", 1},
+      {"AvSwitch Option=2", 2},
+      {"AvSwitch Option=3", 3},
+      {"AvSwitch Option=0", 3},
+      {"AvSwitch Option=4", 3},
+      {"AvSwitch Option=258", 3},  // not cut to 2
+      {"AvSwitch Option=-1", 3},
+      {"AvSwitch Option=video", 3},
+  };
+  for (const auto& [line, option] : cases) {
+    WriteSettings(std::string(line) + "\r\n");
+    const auto s = Loaded();
+    EXPECT_EQ(static_cast<int>(s->m_byAvSwitchOption), option) << line;
+    EXPECT_EQ(static_cast<int>(s->ChosenAvSwitchOption()), option) << line;
+  }
+}
+
 // The login window shows JPEG for "Decode Type" 0 and MPEG-4 for any other value: a value
 // edited by hand is the MPEG-4 the window shows, not a format no receiver decodes.
 TEST_F(SettingINITest, DecodeTypeIsJpegOrMpeg4AsTheLoginWindowShowsIt) {

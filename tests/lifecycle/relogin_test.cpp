@@ -3,6 +3,7 @@
 // connection from the fake server taken through terminate, re-login, init and start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -309,9 +310,13 @@ TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLe
     g_lpApp->m_byAvSwitchedFrom = c.from;
     g_lpApp->m_byAvSwitchedFromChosen = c.fromChosen;
     g_lpApp->m_SettingINI.SetAvSwitchOption(c.option, c.option);
+    g_lpApp->m_bSnapshotRequest = 1;  // kept across the switch for the new option's pictures
     m_window.Clear();
     Start();
     ASSERT_TRUE(m_thread.Join(20000));
+    // The session runs audio only: no picture of it serves the snapshot, and a later session's
+    // is not the one asked for.
+    EXPECT_EQ(g_lpApp->m_bSnapshotRequest.load(), 0u);
     const auto refused = m_window.MessagesWithId(WM_AVSWITCHREFUSED);
     const auto audioOnly = m_window.MessagesWithId(WM_SESSIONAUDIOONLY);
     const auto& told = c.goesBack ? refused : audioOnly;
@@ -326,6 +331,47 @@ TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLe
     EXPECT_EQ(Statuses(),
               (std::vector<platform::LParam>{kStatusStartLogin, kStatusLoggedIn, kStatusFailed}));
     EXPECT_EQ(g_lpApp->m_bAvSwitched.load(), 0u);
+  }
+}
+
+// The re-login of an AV SWITCH leaves the window's controls where they are: the picture keeps its
+// size. When the server's picture size changed since the window was laid out (another operator,
+// or SYSTEM CONFIG, set another size while the session ran audio only), the switch's session
+// lays the controls out for the new size as any re-login does, else they would stay where the
+// old skin had them over the new one.
+TEST_F(ReLoginTest, AnAvSwitchToAnotherPictureSizeLaysTheWindowOutAgain) {
+  struct Case {
+    std::uint32_t avSwitched;
+    int width;  // of the stream reply; the window is laid out for 352 x 288
+    int height;
+    bool laidOut;
+  };
+  const Case cases[] = {
+      {1, 352, 288, false}, {1, 704, 576, true}, {1, 176, 144, true}, {0, 352, 288, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.avSwitched) + ": " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    m_server.SetStreamReply(StreamReply(c.width, c.height));
+    g_lpApp->m_byVideoFormat = 4;
+    ApplyStreamLayout(*g_lpApp, 352, 288);
+    g_lpApp->m_bAvSwitched = c.avSwitched;
+    g_lpApp->m_byAvSwitchedFrom = c.avSwitched != 0 ? 2 : 0;
+    g_lpApp->m_SettingINI.SetAvSwitchOption(1, 1);
+    m_sink->Clear();
+    Start();
+    ASSERT_TRUE(m_thread.Join(20000));
+    const StreamLayout expected = ClassifyStreamSize(static_cast<std::uint16_t>(c.width),
+                                                     static_cast<std::uint16_t>(c.height));
+    EXPECT_EQ(g_lpApp->m_wSkinIndex, expected.skinIndex);
+    const std::vector<std::string> laidOut = {
+        "RefreshPanelButtons()", "ApplyResolutionMode(" + std::to_string(expected.resolution) + ")",
+        "ArrangeControls()"};
+    std::vector<std::string> calls;
+    for (const std::string& call : m_sink->Calls()) {
+      if (std::find(laidOut.begin(), laidOut.end(), call) != laidOut.end())
+        calls.push_back(call);
+    }
+    EXPECT_EQ(calls, c.laidOut ? laidOut : std::vector<std::string>{});
   }
 }
 

@@ -411,22 +411,26 @@ TEST_F(CopyDialogTest, TheBuildsProgramFolderCopiesWhole) {
   }
   std::vector<std::string> failures;
   std::vector<CopyFailure> told;
+  std::size_t notWrittenYet = 0;
   for (const std::string& file : absent) {
     EXPECT_TRUE(file == "kavelin" || WrittenOnFirstUse(file)) << file;
-    if (!WrittenOnFirstUse(file)) {
+    if (WrittenOnFirstUse(file)) {
+      ++notWrittenYet;
+    } else {
       failures.push_back(file);
       told.push_back({file, std::make_error_code(std::errc::no_such_file_or_directory)});
     }
   }
+  const std::size_t toCopy = files.size() - notWrittenYet;
   CCopyProgramDlg copy(programs, m_destination.Path(), nullptr, files);
   fs::create_directories(m_destination.Path() / "BMP" / "LOGIN");
-  EXPECT_EQ(RunCopy(copy, CopiedPercent(files.size() - failures.size(), files.size())), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, CopiedPercent(toCopy - failures.size(), toCopy)), ui::IDOK);
   EXPECT_EQ(copy.Failed(), failures);
   EXPECT_EQ(fakes::TempFolder::Read(m_destination / "alarm.wav"),
             fakes::TempFolder::Read(programs / "alarm.wav"));
-  EXPECT_EQ(Boxes(), told.empty() ? std::vector<std::string>{}
-                                  : std::vector<std::string>{
-                                        CopyFailureText(files.size(), told).toStdString()});
+  EXPECT_EQ(Boxes(), told.empty()
+                         ? std::vector<std::string>{}
+                         : std::vector<std::string>{CopyFailureText(toCopy, told).toStdString()});
 }
 
 // A first run has not saved its settings nor its address book yet: the copy skips them without
@@ -440,10 +444,14 @@ TEST_F(CopyDialogTest, FilesNotWrittenYetAreNoFailure) {
     EXPECT_TRUE(Boxes().empty());
     EXPECT_FALSE(fs::exists(m_destination / "Setting.ini"));
   }
+  // Nothing copied of the two files there were to copy: the box and the progress count those
+  // two, not the address book that is not there (no "2 of the 3", no 33 %).
   fakes::TempFolder::Write(m_source / "Setting.ini", "[ZRC604]\n");
   CCopyProgramDlg copy(m_source.Path(), m_destination.Path() / "not-there", nullptr, files);
-  EXPECT_EQ(RunCopy(copy, 33), ui::IDOK);
+  EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
   EXPECT_EQ(copy.Failed(), (std::vector<std::string>{"a.txt", "Setting.ini"}));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"2 of the 2 files could not be copied: No such file "
+                                              "or directory.\n\na.txt\nSetting.ini"});
 }
 
 TEST_F(CopyDialogTest, TheSourceAsDestinationIsLeftWhole) {

@@ -596,10 +596,14 @@ TEST_P(PicturesTheWindowCannotShowTest, MakeTheSessionAudioOnly) {
   app.m_byAvSwitchedFrom = c.switchedFrom;
   app.m_byAvSwitchedFromChosen = c.chosenBefore;
   app.m_dwDisplayedFrames = c.shown;
+  // A SNAPSHOT pressed while the pictures had not shown yet: the audio-only session serves it
+  // never, and a later session's picture is not the one asked for.
+  app.m_bSnapshotRequest = 1;
   platform::PostMessage(window.Handle(), WM_PICTURESIZEDIFFERS, PackPictureSize(800, 600),
                         static_cast<platform::LParam>(PackPictureSize(352, 288)));
   ProcessEvents();
   ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_EQ(app.m_bSnapshotRequest, 0u);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "The video server sends a picture of 800\u00A0x\u00A0600 instead of "
                             "the 352\u00A0x\u00A0288 it announced, which this program cannot "
@@ -703,6 +707,62 @@ TEST_F(ConnectionTest, AvSwitchInASessionAudioOnlyForItsPicturesIsTheOperatorsCh
   EXPECT_EQ(app.m_byAvSwitchedFrom, 2);
   EXPECT_EQ(app.m_byAvSwitchedFromChosen, 3);
 }
+
+// AV SWITCH pressed again (and again) before the switch's session has shown a picture: the
+// presses are one switch away from the option chosen before the first, so pictures that turn out
+// not to be showable leave that option saved, not one the operator only passed through. A press
+// after a switch into audio only, or after the switch's session showed pictures, starts afresh.
+struct SwitchesCase {
+  const char* name;
+  std::uint8_t option;       // the session's and the chosen option at the first press
+  int presses;               // in a row, each switch's session showing no picture
+  std::uint32_t shownAfter;  // pictures shown by the session before the last press
+  std::uint8_t chosen;       // the option saved once the last switch's pictures fail
+};
+
+class AvSwitchesUndoneTest : public ConnectionTest,
+                             public ::testing::WithParamInterface<SwitchesCase> {};
+
+TEST_P(AvSwitchesUndoneTest, ToTheOptionChosenBeforeTheFirstPictureless) {
+  const SwitchesCase& c = GetParam();
+  CKavelinDlg& window = OpenConnected({.avOption = c.option});
+  CAppData& app = *g_lpApp;
+  MakeEngineEvents();
+  app.m_byVideoFormat = 4;
+  app.m_wStreamMpeg4Width = 352;
+  app.m_wStreamMpeg4Height = 288;
+  app.m_dwDisplayedFrames = 0;
+  for (int press = 1; press <= c.presses; ++press) {
+    if (press == c.presses)
+      app.m_dwDisplayedFrames = c.shownAfter;
+    // The receivers answer at once; the kernel has taken the last report.
+    app.ReceiverResetDoneImageEvent->Set();
+    app.ReceiverResetDoneAudioEvent->Set();
+    app.h_NotifyMessageTriggerEvent->Reset();
+    Press(IDC_AV_SWITCH);
+    ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+    ASSERT_TRUE(app.h_KernelMessageSemaphore->Wait(0));
+    app.h_FeedBackMessageTriggerSemaphore->Release();
+  }
+  ASSERT_TRUE(AsksForVideo(app.m_SettingINI.m_byAvSwitchOption));
+  app.m_dwDisplayedFrames = 0;  // the last switch's session has shown none
+  app.ReceiverResetDoneImageEvent->Set();
+  app.ReceiverResetDoneAudioEvent->Set();
+  platform::PostMessage(window.Handle(), WM_PICTURESIZEDIFFERS, PackPictureSize(704, 576),
+                        static_cast<platform::LParam>(PackPictureSize(352, 288)));
+  ProcessEvents();
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
+  EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, 2);
+  EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, AvSwitchesUndoneTest,
+    ::testing::Values(SwitchesCase{"TwoOutOfAudioOnly", 2, 2, 0, 2},          // 2 -> 1 -> 3
+                      SwitchesCase{"ThreeOutOfVideo", 1, 3, 0, 2},            // 1 -> 3 -> 2 -> 1
+                      SwitchesCase{"PastAudioOnlyStartsAfresh", 3, 2, 0, 2},  // 3 -> 2 -> 1
+                      SwitchesCase{"AfterPicturesShowed", 2, 2, 25, 1}),      // 2 -> 1 -> 3
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   CKavelinDlg& window = OpenConnected();

@@ -182,26 +182,31 @@ std::error_code CCopyProgramDlg::CopyOne(const std::filesystem::path& source,
 
 void CCopyProgramDlg::Copy() {
   m_failed.clear();
-  for (std::size_t i = 0; i < m_files.size(); ++i) {
-    const std::filesystem::path source = m_source / m_files[i];
-    // The settings and the address book exist only once the program has saved them: before
-    // that there is nothing of them to copy, which is no failure.
+  // The settings and the address book exist only once the program has saved them: before
+  // that there is nothing of them to copy, which is no failure, and they are not counted among
+  // the files to copy (the progress and the failure box count only those).
+  std::vector<std::string> toCopy;
+  for (const std::string& file : m_files) {
     std::error_code absent;
-    if (!WrittenOnFirstUse(m_files[i]) || std::filesystem::exists(source, absent)) {
-      if (const std::error_code error = CopyOne(source, m_destination / m_files[i])) {
-        m_failed.push_back({m_files[i], error});
-        DebugPrint("CCopyProgramDlg : %s was not copied (%s)\n", m_files[i].c_str(),
-                   error.message().c_str());
-      }
+    if (!WrittenOnFirstUse(file) || std::filesystem::exists(m_source / file, absent))
+      toCopy.push_back(file);
+  }
+  for (std::size_t i = 0; i < toCopy.size(); ++i) {
+    if (const std::error_code error = CopyOne(m_source / toCopy[i], m_destination / toCopy[i])) {
+      m_failed.push_back({toCopy[i], error});
+      DebugPrint("CCopyProgramDlg : %s was not copied (%s)\n", toCopy[i].c_str(),
+                 error.message().c_str());
     }
     // The files in place so far: a file that failed holds the progress back.
-    ShowPercent(CopiedPercent(i + 1 - m_failed.size(), m_files.size()));
+    ShowPercent(CopiedPercent(i + 1 - m_failed.size(), toCopy.size()));
   }
+  if (toCopy.empty())
+    ShowPercent(CopiedPercent(0, 0));
   m_bDone = true;
   if (QWidget* ok = GetDlgItem(ui::IDOK))
     ok->setEnabled(true);
   if (!m_failed.empty()) {
-    platform::ShowMessageBox(CopyFailureText(m_files.size(), m_failed).toStdString(), {},
+    platform::ShowMessageBox(CopyFailureText(toCopy.size(), m_failed).toStdString(), {},
                              platform::MB_OK | platform::MB_ICONERROR);
   }
 }

@@ -2,7 +2,8 @@
 // program folder to another folder, showing the progress. The copy runs once, on the GUI
 // thread, half a second after the dialog opens; OK is enabled when it is done. The progress counts
 // the files that are in place: files that could not be copied are traced, leave it short of
-// 100 %, and their number, names and the system's reason are told at the end.
+// 100 %, and their number, names and the system's reason are told at the end. The files the
+// program writes only when it first saves them are not counted while they do not exist.
 #pragma once
 
 #include <QString>

@@ -265,8 +265,14 @@ void CKavelinDlg::OnAvSwitch() {
     return;
   }
   // The press is the operator's choice; a switch whose pictures turn out not to be showable goes
-  // back to the option and the choice it started from.
-  app.m_byAvSwitchedFromChosen = app.m_SettingINI.ChosenAvSwitchOption();
+  // back to the option and the choice it started from. A press while an earlier switch to
+  // pictures has shown none goes on from that switch: undone, it leaves the choice made before
+  // the first, not an option only passed through.
+  const bool earlierSwitchShowedNothing = app.m_byAvSwitchedFrom.load() != 0 &&
+                                          AsksForVideo(oldOption) &&
+                                          app.m_dwDisplayedFrames.load() == 0;
+  if (!earlierSwitchShowedNothing)
+    app.m_byAvSwitchedFromChosen = app.m_SettingINI.ChosenAvSwitchOption();
   app.m_byAvSwitchedFrom = oldOption;
   app.m_SettingINI.SetAvSwitchOption(*newOption, *newOption);
   StartAvSwitch(oldOption);
