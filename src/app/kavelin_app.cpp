@@ -187,6 +187,20 @@ void AnnouncedSize(const CAppData& app, std::uint8_t videoFormat, std::uint16_t&
   }
 }
 
+void TakeAnnouncedSizes(CAppData& app, std::uint8_t videoFormat) {
+  if (videoFormat == 0) {
+    app.m_wFrameWidth = app.m_wJpegWidth;
+    app.m_wFrameHeight = app.m_wJpegHeight;
+  } else if (videoFormat == 4) {
+    app.m_wFrameWidth = app.m_wMpeg4Width;
+    app.m_wFrameHeight = app.m_wMpeg4Height;
+  }
+  app.m_wStreamMpeg4Width = app.m_wMpeg4Width;
+  app.m_wStreamMpeg4Height = app.m_wMpeg4Height;
+  app.m_wStreamJpegWidth = app.m_wJpegWidth;
+  app.m_wStreamJpegHeight = app.m_wJpegHeight;
+}
+
 void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height) {
   AnnouncedSize(app, app.m_byVideoFormat.load(), width, height);
 }

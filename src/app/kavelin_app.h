@@ -110,6 +110,10 @@ inline constexpr std::uint32_t WM_AVSWITCHREFUSED = platform::WM_USER + 0x1D;  /
 // (JPEG), the MPEG-4 size for any other format.
 void AnnouncedSize(const CAppData& app, std::uint8_t videoFormat, std::uint16_t& width,
                    std::uint16_t& height);
+// Takes the last stream reply's picture sizes as the session's announced ones (AnnouncedSize)
+// and the frame size as the one videoFormat decodes: the JPEG size for 0, the MPEG-4 size for 4;
+// any other format keeps the frame size it had.
+void TakeAnnouncedSizes(CAppData& app, std::uint8_t videoFormat);
 // The size of the stream the session's video format decodes, as the last stream reply gave it.
 void StreamSize(const CAppData& app, std::uint16_t& width, std::uint16_t& height);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_data.h"
+#include "app/kavelin_app.h"
 #include "net/cgi_url.h"
 #include "net/login_exchange.h"
 #include "net/net_environment.h"
@@ -114,17 +115,7 @@ void CommitLoginPass(const LoginPassResult& result, CAppData& app) {
   app.m_wUserLevelShown = level;
   const std::uint8_t format = app.m_SettingINI.m_byDecodeType;
   app.m_byVideoFormat = format;
-  if (format == 0) {
-    app.m_wFrameWidth = app.m_wJpegWidth;
-    app.m_wFrameHeight = app.m_wJpegHeight;
-  } else if (format == 4) {
-    app.m_wFrameWidth = app.m_wMpeg4Width;
-    app.m_wFrameHeight = app.m_wMpeg4Height;
-  }
-  app.m_wStreamMpeg4Width = app.m_wMpeg4Width;
-  app.m_wStreamMpeg4Height = app.m_wMpeg4Height;
-  app.m_wStreamJpegWidth = app.m_wJpegWidth;
-  app.m_wStreamJpegHeight = app.m_wJpegHeight;
+  TakeAnnouncedSizes(app, format);
 }
 
 void CommitLoginPass(const LoginPassResult& result) {

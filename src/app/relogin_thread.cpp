@@ -118,21 +118,8 @@ bool ApplyReply(CAppData& app) {
   const auto level = static_cast<std::uint16_t>(app.m_dwReplyUserLevel);
   app.m_wUserLevel = level;
   app.m_wUserLevelShown = level;
-  const std::uint8_t format = app.m_byVideoFormat.load();
-  std::uint16_t width = app.m_wFrameWidth;
-  std::uint16_t height = app.m_wFrameHeight;
-  if (format == 4) {
-    width = app.m_wMpeg4Width;
-    height = app.m_wMpeg4Height;
-  } else if (format == 0) {
-    width = app.m_wJpegWidth;
-    height = app.m_wJpegHeight;
-  }
-  app.m_wStreamMpeg4Width = app.m_wMpeg4Width;
-  app.m_wStreamMpeg4Height = app.m_wMpeg4Height;
-  app.m_wStreamJpegWidth = app.m_wJpegWidth;
-  app.m_wStreamJpegHeight = app.m_wJpegHeight;
-  return !(ApplyStreamLayout(app, width, height) == before);
+  TakeAnnouncedSizes(app, app.m_byVideoFormat.load());
+  return !(ApplyStreamLayout(app, app.m_wFrameWidth, app.m_wFrameHeight) == before);
 }
 
 // The main window's layout for the new stream. An AV SWITCH keeps the controls where they are,
