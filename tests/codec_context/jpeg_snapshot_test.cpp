@@ -20,9 +20,12 @@ using namespace jpeg_test;
 class SnapshotRoundTripTest : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
   void SetUp() override {
+    // The test's name holds its parameter after a "/": one folder, not one inside another that
+    // the end of the test would leave behind.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     m_folder = std::filesystem::temp_directory_path() /
-               ("kavelin_jpeg_snapshot_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("kavelin_jpeg_snapshot_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
   }
