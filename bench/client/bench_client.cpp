@@ -557,6 +557,8 @@ void UseOffscreenScreen(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   if (!TakeOwnFlags(argc, argv))
     return 2;
+  // Before anything is made: --help and a flag it does not know end the process here.
+  benchmark::Initialize(&argc, argv);
   Server() = StartServerProcess();
   const fakes::TempFolder screenFolder;
   UseOffscreenScreen(screenFolder.Path());
@@ -586,7 +588,6 @@ int main(int argc, char** argv) {
           ->UseRealTime();
     }
   }
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   StopServerProcess(Server());
