@@ -262,6 +262,10 @@ std::uint8_t OptionChosenBeforeSwitch(const CAppData& app) {
   return chosen != 0 ? chosen : app.m_byAvSwitchedFrom.load();
 }
 
+bool SwitchShowedNoPicture(const CAppData& app) {
+  return app.m_byAvSwitchedFrom.load() != 0 && app.m_dwDisplayedFrames.load() == 0;
+}
+
 void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch) {
   const std::uint8_t before = undoSwitch ? OptionChosenBeforeSwitch(app) : std::uint8_t{0};
   app.m_SettingINI.SetAvSwitchOption(

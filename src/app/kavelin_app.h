@@ -91,6 +91,9 @@ inline constexpr std::uint8_t kAvOptionAudioOnly = 2;
 void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch);
 // The option the operator had chosen before the AV SWITCH under way; 0 with none.
 std::uint8_t OptionChosenBeforeSwitch(const CAppData& app);
+// True while the session an AV SWITCH logged into (m_byAvSwitchedFrom) has shown no picture:
+// pictures that turn out not to be showable then undo that switch.
+bool SwitchShowedNoPicture(const CAppData& app);
 // A login the operator starts (the login window, CONNECT) begins from the option they chose: a
 // session that ran audio only for its pictures asks for them again, and no AV SWITCH is under way.
 void ResumeChosenAvSwitchOption(CAppData& app);

@@ -268,9 +268,7 @@ void CKavelinDlg::OnAvSwitch() {
   // back to the option and the choice it started from. A press while an earlier switch to
   // pictures has shown none goes on from that switch: undone, it leaves the choice made before
   // the first, not an option only passed through.
-  const bool earlierSwitchShowedNothing = app.m_byAvSwitchedFrom.load() != 0 &&
-                                          AsksForVideo(oldOption) &&
-                                          app.m_dwDisplayedFrames.load() == 0;
+  const bool earlierSwitchShowedNothing = AsksForVideo(oldOption) && SwitchShowedNoPicture(app);
   if (!earlierSwitchShowedNothing)
     app.m_byAvSwitchedFromChosen = app.m_SettingINI.ChosenAvSwitchOption();
   app.m_byAvSwitchedFrom = oldOption;
@@ -296,8 +294,7 @@ void CKavelinDlg::GoAudioOnlyForItsPictures(const std::string& refusal) {
   if (!AsksForVideo(option))
     return;
   // An AV SWITCH led to these pictures when its session has shown none: it is undone.
-  GoAudioOnlyForPictures(app,
-                         app.m_byAvSwitchedFrom.load() != 0 && app.m_dwDisplayedFrames.load() == 0);
+  GoAudioOnlyForPictures(app, SwitchShowedNoPicture(app));
   ShowAvOptionFace();
   StartAvSwitch(option);
   platform::ShowMessageBox(SessionAudioOnlyText(refusal), {},
