@@ -393,6 +393,9 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
   }
   std::vector<UnfinishedRecord> results;
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    // An alarm record entered above is opened, locked and looked at again: its descriptor and
+    // lock were let go meanwhile (a folder of many records cut short would otherwise hold as
+    // many), and another copy may have finished it since.
     UnfinishedRecord record =
         found[i] ? std::move(*found[i]) : FinishUnfinishedRecord(paths[i], settings, calls);
     if (record.result == UnfinishedResult::kNotUnfinished) {
