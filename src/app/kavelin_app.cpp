@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/trace.h"
 #include "app/utility.h"
 #include "codec/context/mpeg4_decoder_context.h"
+#include "media/alarm_db/alarm_database.h"
 #include "media/compose.h"
 #include "media/frame_assembler.h"
 #include "media/frame_header.h"
@@ -854,6 +856,15 @@ int CKavelinApp::ExitInstance() {
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (hooks.recorderThreadsEnded) {
     hooks.recorderThreadsEnded(app::MillisecondsUntil(graceEnd));
+  }
+  // Alarm records the alarm list could not take while the program ran get a last try; those it
+  // still cannot take are said on the standard error, the trace being off.
+  if (const std::size_t unentered = g_AlarmDatabase.AppendPending(); unentered != 0) {
+    const std::string text = FormatDebugText(
+        "CKavelinApp::ExitInstance : %zu alarm records could not be entered in %s \n", unentered,
+        g_AlarmDatabase.FullName().c_str());
+    app::TraceLine(text);
+    std::fprintf(stderr, "kavelin: %s", text.c_str());
   }
   if (threadsEnded && FreeSystemBuffer() == 0) {
     DebugPrint("Free the system buffer is failed \n");

@@ -685,6 +685,51 @@ TEST_F(AlarmDatabaseTest, ANonDatabasePutInPlaceMeanwhileIsNotReplaced) {
   }
 }
 
+// A rewrite that fails (a full disk, an I/O error, a folder not writable for a while) keeps the
+// records it could not enter: the next append enters them first, and AppendPending (the
+// program's end) tries them again; each is entered once, and none goes to another folder's list.
+TEST_F(AlarmDatabaseTest, RecordsARewriteCouldNotEnterAreEnteredLater) {
+  const auto renameFails = [this] {
+    db.SetRenameCall([](const char*, const char*, unsigned) {
+      errno = EIO;
+      return -1;
+    });
+  };
+  WriteFile(FileOfEntries({"a"}));
+  renameFails();
+  db.SetRecordFileName("b");
+  EXPECT_FALSE(db.AppendRecord(1, "s"));
+  std::vector<AlarmDataRecord> batch(2);
+  batch[0].SetFileName("c");
+  batch[1].SetFileName("b");
+  EXPECT_EQ(db.AppendRecords(batch), 0u);
+  EXPECT_EQ(db.AppendPending(), 2u);
+  EXPECT_EQ(EntryNames(), std::vector<std::string>{"a"});
+  db.SetRenameCall(nullptr);
+  Append("d", 1);
+  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(db.AppendPending(), 0u);
+
+  renameFails();
+  db.SetRecordFileName("e");
+  EXPECT_FALSE(db.AppendRecord(1, "s"));
+  db.SetRenameCall(nullptr);
+  EXPECT_EQ(db.AppendPending(), 0u);
+  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+
+  renameFails();
+  db.SetRecordFileName("f");
+  EXPECT_FALSE(db.AppendRecord(1, "s"));
+  db.SetRenameCall(nullptr);
+  const auto other = dir / "other";
+  std::filesystem::create_directories(other);
+  db.SetProgramDir(other.string());
+  EXPECT_EQ(db.AppendPending(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(other / "AlarmData.dat"));
+  db.SetProgramDir(dir.string());
+  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
 // What a rewrite under the lock removes from the program folder: the temporary files of
 // processes that no longer run, and nothing else.
 TEST_F(AlarmDatabaseTest, ARewriteRemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {

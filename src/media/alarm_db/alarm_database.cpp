@@ -400,7 +400,12 @@ std::optional<int> AlarmDataTempFilePid(std::string_view name) {
 
 void CAlarmDatabase::SetProgramDir(std::string dir) {
   std::lock_guard lock(m_mutex);
-  m_strProgramDir = platform::WithTrailingSlash(std::move(dir));
+  dir = platform::WithTrailingSlash(std::move(dir));
+  if (dir != m_strProgramDir) {
+    // Records kept for another folder's list are not entered in this one.
+    m_Pending.clear();
+  }
+  m_strProgramDir = std::move(dir);
 }
 
 std::string CAlarmDatabase::FullName() const {
@@ -526,12 +531,54 @@ bool CAlarmDatabase::AppendRecord(std::uint32_t frames, const std::string& serve
   AlarmDataRecord record = m_Record;
   record.dwFrames = frames;
   record.SetServer(server);
-  return AppendLocked(std::span(&record, 1)) == 1;
+  return AppendKeepingUnentered(std::span(&record, 1)) == 1;
 }
 
 std::size_t CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord> records) {
   std::lock_guard lock(m_mutex);
-  return AppendLocked(records);
+  return AppendKeepingUnentered(records);
+}
+
+std::size_t CAlarmDatabase::AppendPending() {
+  std::lock_guard lock(m_mutex);
+  RetryPendingLocked();
+  return m_Pending.size();
+}
+
+std::size_t CAlarmDatabase::AppendKeepingUnentered(std::span<const AlarmDataRecord> records) {
+  RetryPendingLocked();
+  const std::size_t held = AppendLocked(records);
+  KeepUnentered(records, held);
+  return held;
+}
+
+void CAlarmDatabase::RetryPendingLocked() {
+  if (m_Pending.empty()) {
+    return;
+  }
+  const std::vector<AlarmDataRecord> pending = std::move(m_Pending);
+  m_Pending.clear();
+  KeepUnentered(pending, AppendLocked(pending));
+}
+
+void CAlarmDatabase::KeepUnentered(std::span<const AlarmDataRecord> records, std::size_t held) {
+  if (held >= records.size()) {
+    return;
+  }
+  // Which of them the list holds is not told apart: all are kept, and a later try enters only
+  // those whose file no entry names (AppendLocked). A record of no file name cannot be told from
+  // one entered, and is not kept.
+  std::unordered_set<std::string> kept;
+  for (const AlarmDataRecord& record : m_Pending) {
+    kept.insert(EntryKey(record));
+  }
+  for (const AlarmDataRecord& record : records) {
+    if (!record.FileName().empty() && m_Pending.size() < kAlarmDataMaxRecords &&
+        kept.insert(EntryKey(record)).second) {
+      m_Pending.push_back(record);
+    }
+  }
+  DebugPrint("CAlarmDatabase: %zu records not entered, kept to be tried again\n", m_Pending.size());
 }
 
 std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
