@@ -130,7 +130,12 @@ class Composer {
     f.kind = kind;
     f.audioState = state;
     f.isAudio = audio;
-    PutFrameToRecordBuffer(*m_s.recordRing, f, Context(), m_s.endOfStreams.get());
+    RecordContext context = Context();
+    if (!audio) {
+      context.firstOfStream = !m_videoFiled;
+      m_videoFiled = true;
+    }
+    PutFrameToRecordBuffer(*m_s.recordRing, f, context, m_s.endOfStreams.get());
   }
 
   Pass Compose(std::size_t length) {
@@ -310,6 +315,7 @@ class Composer {
   bool m_haveFirstPicture = false;
   std::uint32_t m_previousPts = 0;
   std::uint32_t m_intervalCarry = 0;  // stamp ticks the intervals so far left over
+  bool m_videoFiled = false;          // a video frame of this stream went to the record ring
   bool m_toldTooLarge = false;
   OtherSizeWatch m_sizeWatch;
 };

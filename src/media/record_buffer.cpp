@@ -113,6 +113,15 @@ std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arri
   return m_lastForwardInterval;
 }
 
+std::uint32_t CSystemBuffer::StreamStartInterval(std::uint32_t arrivalMs) {
+  // A new stream's stamps start where its device puts them (anew at each stream, or its clock's
+  // time), so they say nothing of the time between the streams: the outage between them (a
+  // re-login, an AV SWITCH) keeps its length by the arrival of their frames.
+  m_latencyAboveFloor = 0;
+  m_intervalCarry = 0;
+  return std::min<std::uint32_t>(arrivalMs - m_previousArrivalMs, kVs4MaxInterval);
+}
+
 bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context) {
   if (!IsAllocated() || frame.bytes.size() > kRecordSlotBytes)
     return false;
@@ -128,8 +137,9 @@ bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context
   d.StoreTime.wDayOfWeek = 0;
   d.StoreTime.wMilliseconds = 0;
   if (!frame.isAudio) {
-    d.dwInterval =
-        m_havePreviousVideo ? VideoInterval(frame.pts, context.arrivalMs) : kNoPreviousFrame;
+    d.dwInterval = !m_havePreviousVideo    ? kNoPreviousFrame
+                   : context.firstOfStream ? StreamStartInterval(context.arrivalMs)
+                                           : VideoInterval(frame.pts, context.arrivalMs);
     m_havePreviousVideo = true;
     m_previousVideoPts = frame.pts;
     m_previousArrivalMs = context.arrivalMs;

@@ -57,6 +57,9 @@ struct RecordContext {
   // (a compose thread running behind takes the frames that waited in the receive ring in a
   // burst). Tells a gap in the stream from a step of the device's clock (CSystemBuffer).
   std::uint32_t arrivalMs = 0;
+  // The first video frame of its stream (a session's compose thread files it: after a re-login
+  // or an AV SWITCH): its stamps need not go on from the last stream's.
+  bool firstOfStream = false;
 };
 
 // How much longer than the time between their arrival two frames' stamps must lie apart to be
@@ -105,9 +108,12 @@ class CSystemBuffer {
   // The interval of the video frame stamped pts, arrived at arrivalMs, after the last one: at
   // most kVs4MaxInterval.
   std::uint32_t VideoInterval(std::uint32_t pts, std::uint32_t arrivalMs);
+  // The interval of the first video frame of a new stream, arrived at arrivalMs: the time since
+  // the last frame arrived (at most kVs4MaxInterval), the stamps' measures begun afresh.
+  std::uint32_t StreamStartInterval(std::uint32_t arrivalMs);
 
-  // The interval of video frames is measured across sessions: the first video frame since the
-  // program started has none.
+  // The interval of video frames is measured across sessions (by the frames' arrival from one
+  // stream to the next): the first video frame since the program started has none.
   bool m_havePreviousVideo = false;
   std::uint32_t m_previousVideoPts = 0;
   std::uint32_t m_previousArrivalMs = 0;

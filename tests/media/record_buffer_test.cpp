@@ -118,6 +118,41 @@ TEST_F(SystemBufferTest, IntervalCarriesAcrossSessions) {
   EXPECT_EQ(m_ring.Descriptor(1).dwFormatTag, kFormatTagJpeg);
 }
 
+// A new stream (a re-login, an AV SWITCH) starts its stamps where its device puts them: anew,
+// on from the last stream's, or far from them. Its first frame's interval is the time between
+// the two frames' arrival, so the outage between the streams keeps its length in a record that
+// goes on across them; the frames after it are measured by the new stamps.
+TEST_F(SystemBufferTest, TheFirstFrameOfANewStreamIsMeasuredByItsArrival) {
+  const struct Case {
+    const char* name;
+    std::uint32_t firstPts;  // of the new stream
+  } cases[] = {
+      {"stamps begun anew", 0},
+      {"stamps going on", 906006 + 450000},
+      {"stamps an hour ahead", 906006 + 3600u * 90000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSystemBuffer ring;
+    ASSERT_TRUE(ring.Allocate());
+    RecordContext context = Context();
+    const auto store = [&](std::uint32_t pts, std::uint32_t arrivalMs, bool first) {
+      context.arrivalMs = arrivalMs;
+      context.firstOfStream = first;
+      ASSERT_TRUE(ring.Store(Video(Bytes(4), pts), context));
+    };
+    store(900000, 1000, true);
+    store(903003, 1033, false);
+    store(906006, 1066, false);
+    store(c.firstPts, 6066, true);
+    store(c.firstPts + 3003, 6100, false);
+    EXPECT_EQ(ring.Descriptor(0).dwInterval, kNoPreviousFrame);
+    EXPECT_EQ(ring.Descriptor(2).dwInterval, 33u);
+    EXPECT_EQ(ring.Descriptor(3).dwInterval, 5000u);
+    EXPECT_EQ(ring.Descriptor(4).dwInterval, 33u);
+  }
+}
+
 // The player waits a frame's interval before showing it. Stamps that step back (a looping clip
 // starting over, the device's clock set back) or forward far beyond the time between the frames'
 // arrival (the device's clock set forward: a time server, summer time) give the last forward
