@@ -1,5 +1,6 @@
 #include "app/kavelin_app.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -174,6 +175,24 @@ bool WaitUntilSessionThreadsEnd() {
     }
   }
   return true;
+}
+
+// Alarm records cut short that the alarm list could not take (a folder not writable, a full
+// disk) stay unfinished until a start can enter them: said on the standard error as well, since
+// the operator may not read the trace.
+void TellAlarmRecordsNotEntered(const std::vector<UnfinishedRecord>& found) {
+  const auto count = std::count_if(found.begin(), found.end(), [](const UnfinishedRecord& r) {
+    return r.result == UnfinishedResult::kNotEntered;
+  });
+  if (count == 0) {
+    return;
+  }
+  const std::string text = FormatDebugText(
+      "CKavelinApp::InitInstance : %zu alarm records could not be entered in %s; they stay "
+      "unfinished until a start can enter them \n",
+      static_cast<std::size_t>(count), g_AlarmDatabase.FullName().c_str());
+  app::TraceLine(text);
+  std::fprintf(stderr, "kavelin: %s", text.c_str());
 }
 
 }  // namespace
@@ -790,9 +809,11 @@ int CKavelinApp::InitInstance() {
   PrepareRollingTrace(30, programDir);
   app.m_TraceFile.Open(programDir);
   // Records a crash, a kill or a power cut left unfinished are finished before any new one.
-  FinishUnfinishedRecords(app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath), programDir,
-                          {app.m_SettingINI.LockedText(app.m_SettingINI.m_strServerAddress),
-                           app.m_SettingINI.m_byAvSwitchOption.load()});
+  const std::vector<UnfinishedRecord> finished = FinishUnfinishedRecords(
+      app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath), programDir,
+      {app.m_SettingINI.LockedText(app.m_SettingINI.m_strServerAddress),
+       app.m_SettingINI.m_byAvSwitchOption.load()});
+  TellAlarmRecordsNotEntered(finished);
 
   // A session whose picture the client cannot show, announced in the stream reply or met in the
   // stream, goes on audio only; one whose decoder cannot be opened ends with the login window
@@ -856,15 +877,6 @@ int CKavelinApp::ExitInstance() {
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (hooks.recorderThreadsEnded) {
     hooks.recorderThreadsEnded(app::MillisecondsUntil(graceEnd));
-  }
-  // Alarm records the alarm list could not take while the program ran get a last try; those it
-  // still cannot take are said on the standard error, the trace being off.
-  if (const std::size_t unentered = g_AlarmDatabase.AppendPending(); unentered != 0) {
-    const std::string text = FormatDebugText(
-        "CKavelinApp::ExitInstance : %zu alarm records could not be entered in %s \n", unentered,
-        g_AlarmDatabase.FullName().c_str());
-    app::TraceLine(text);
-    std::fprintf(stderr, "kavelin: %s", text.c_str());
   }
   if (threadsEnded && FreeSystemBuffer() == 0) {
     DebugPrint("Free the system buffer is failed \n");

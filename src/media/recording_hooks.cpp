@@ -71,15 +71,19 @@ std::string ServerAddress() {
 // An alarm record being finished goes into the alarm database before its header makes it look
 // finished. A record of no frame is entered too: the alarm happened, and its 80-byte file says
 // when.
-void EnterAlarmRecord(std::uint32_t frames, const SystemTime& firstFrame) {
+bool EnterAlarmRecord(std::uint32_t frames, const SystemTime& firstFrame) {
   if (!g_lpApp) {
-    return;
+    return true;
   }
   g_AlarmDatabase.SetRecordFileName(g_lpApp->m_AlarmRecord.LastFileName());
   g_AlarmDatabase.SetRecordStartTime(firstFrame);
   if (!g_AlarmDatabase.AppendRecord(frames, ServerAddress())) {
-    DebugPrint("Alarm_Record_Thread: the record was not entered in the alarm database\n");
+    DebugPrint(
+        "Alarm_Record_Thread: the record was not entered in the alarm database: left unfinished "
+        "until it can be\n");
+    return false;
   }
+  return true;
 }
 
 // A finished alarm record: the headers may start the next one.

@@ -299,7 +299,7 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
     batch[i].dwFrames = i == 2 ? 25000 : static_cast<std::uint32_t>(i);
   }
   db.m_dwAppendedCount = 0;
-  EXPECT_EQ(db.AppendRecords(batch), 3u);
+  EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(3, true));
   EXPECT_EQ(db.m_dwAppendedCount.load(), 3u);
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
@@ -312,10 +312,10 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
   // Near the maximum: as many as fit.
   const std::vector<std::uint8_t> almost = FileOfEmptyRecords(65534);
   WriteFile(almost);
-  EXPECT_EQ(db.AppendRecords(batch), 1u);
+  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(FileBytes().size(), almost.size() + 316);
   // The first is held already, the others do not fit.
-  EXPECT_EQ(db.AppendRecords(batch), 1u);
+  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(FileBytes().size(), almost.size() + 316);
 }
 
@@ -338,9 +338,9 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
     batch[i].SetFileName(names[i]);
     batch[i].dwFrames = static_cast<std::uint32_t>(100 + i);
   }
-  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
   EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
-  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
   EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
@@ -378,7 +378,7 @@ TEST_F(AlarmDatabaseTest, RecordsWhoseNamesAreCutToTheFieldAreEachEntered) {
   ASSERT_TRUE(db.AppendRecord(b.dwFrames, ""));
   // A start that finds them cut short enters them again: each once.
   const std::vector<AlarmDataRecord> batch = {a, b, c, c};
-  EXPECT_EQ(db.AppendRecords(batch), 4u);
+  EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
   std::vector<std::uint32_t> frames;
@@ -685,10 +685,12 @@ TEST_F(AlarmDatabaseTest, ANonDatabasePutInPlaceMeanwhileIsNotReplaced) {
   }
 }
 
-// A rewrite that fails (a full disk, an I/O error, a folder not writable for a while) keeps the
-// records it could not enter: the next append enters them first, and AppendPending (the
-// program's end) tries them again; each is entered once, and none goes to another folder's list.
-TEST_F(AlarmDatabaseTest, RecordsARewriteCouldNotEnterAreEnteredLater) {
+// A rewrite that fails (a full disk, an I/O error, a folder not writable for a while) says, for
+// each record, whether the list on the disk holds it: only those it held already. Nothing is
+// kept in memory to be entered later (the record stays looking cut short on the disk instead):
+// a later append enters its own record only, so that an entry the page deleted meanwhile is not
+// brought back.
+TEST_F(AlarmDatabaseTest, ARewriteThatFailsTellsWhichRecordsTheListHoldsAndKeepsNothing) {
   const auto renameFails = [this] {
     db.SetRenameCall([](const char*, const char*, unsigned) {
       errno = EIO;
@@ -699,35 +701,15 @@ TEST_F(AlarmDatabaseTest, RecordsARewriteCouldNotEnterAreEnteredLater) {
   renameFails();
   db.SetRecordFileName("b");
   EXPECT_FALSE(db.AppendRecord(1, "s"));
-  std::vector<AlarmDataRecord> batch(2);
+  std::vector<AlarmDataRecord> batch(3);
   batch[0].SetFileName("c");
-  batch[1].SetFileName("b");
-  EXPECT_EQ(db.AppendRecords(batch), 0u);
-  EXPECT_EQ(db.AppendPending(), 2u);
+  batch[1].SetFileName("a");
+  batch[2].SetFileName("b");
+  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(EntryNames(), std::vector<std::string>{"a"});
   db.SetRenameCall(nullptr);
   Append("d", 1);
-  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(db.AppendPending(), 0u);
-
-  renameFails();
-  db.SetRecordFileName("e");
-  EXPECT_FALSE(db.AppendRecord(1, "s"));
-  db.SetRenameCall(nullptr);
-  EXPECT_EQ(db.AppendPending(), 0u);
-  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-
-  renameFails();
-  db.SetRecordFileName("f");
-  EXPECT_FALSE(db.AppendRecord(1, "s"));
-  db.SetRenameCall(nullptr);
-  const auto other = dir / "other";
-  std::filesystem::create_directories(other);
-  db.SetProgramDir(other.string());
-  EXPECT_EQ(db.AppendPending(), 0u);
-  EXPECT_FALSE(std::filesystem::exists(other / "AlarmData.dat"));
-  db.SetProgramDir(dir.string());
-  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "d"}));
 }
 
 // What a rewrite under the lock removes from the program folder: the temporary files of

@@ -342,6 +342,7 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
     atEntry = ReadFile(self.load()->LastFileName());
     enteredFrames = frames;
     enteredTime = firstFrame;
+    return true;
   };
   auto alarm = std::make_shared<CAlarmRecord>(env);
   self = alarm.get();

@@ -934,6 +934,55 @@ TEST_F(UnfinishedRecordsTest, StartUpFinishesTheFolderAndEntersTheAlarmRecords) 
   EXPECT_EQ((*list)[2].Server(), "camera.example");
 }
 
+// A start whose alarm list cannot take the entries (its folder not writable, a full disk) leaves
+// the alarm records cut short, byte for byte, so that no record looks finished while its entry is
+// not on the disk; a later start that can write the list enters and finishes each of them once.
+// The user record is finished at once: it has no entry to wait for.
+TEST_F(UnfinishedRecordsTest, AnAlarmRecordTheListCannotTakeStaysCutShortUntilAStartEntersIt) {
+  const auto records = m_folder / "records";
+  const auto program = m_folder / "program";
+  std::filesystem::create_directories(records);
+  std::filesystem::create_directories(program);
+  const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const auto alarmEmpty = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  const auto user = records / "USER_MP4_260514T102032_ab12.vs4";
+  Record(alarm, RecordKind::kAlarm, 6).reset();
+  WriteBytes(alarmEmpty, {});
+  Record(user, RecordKind::kUser, 4).reset();
+  const FileState alarmBefore = StateOf(alarm);
+  const RecordSettings settings{"192.168.7.9", 3};
+
+  g_AlarmDatabase.SetProgramDir(program.string());
+  g_AlarmDatabase.SetRenameCall([](const char*, const char*, unsigned) {
+    errno = EROFS;
+    return -1;
+  });
+  const std::vector<UnfinishedRecord> first =
+      FinishUnfinishedRecords(records.string(), program.string(), settings);
+  g_AlarmDatabase.SetRenameCall(nullptr);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].result, UnfinishedResult::kNotEntered);
+  EXPECT_EQ(first[1].result, UnfinishedResult::kNotEntered);
+  EXPECT_EQ(first[2].result, UnfinishedResult::kFinished);
+  ExpectUntouched(alarmBefore, alarm, "alarm");
+  EXPECT_EQ(std::filesystem::file_size(alarmEmpty), 0u);
+  ExpectFinished(user, 4, "user");
+
+  const std::vector<UnfinishedRecord> second =
+      FinishUnfinishedRecords(records.string(), program.string(), settings);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].result, UnfinishedResult::kFinished);
+  EXPECT_EQ(second[1].result, UnfinishedResult::kFinished);
+  ExpectFinished(alarm, 6, "alarm");
+  const auto list = g_AlarmDatabase.LoadList();
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].FileName(), alarm.string());
+  EXPECT_EQ((*list)[0].dwFrames, 6u);
+  EXPECT_EQ((*list)[1].FileName(), alarmEmpty.string());
+  EXPECT_TRUE(FinishUnfinishedRecords(records.string(), program.string(), settings).empty());
+}
+
 // A start killed at any step of its finish, then a start that runs to its end: every alarm
 // record cut short is finished and has its entry, once, whatever was done before the kill. Among
 // them one whose entry the live recorder made before a kill cut its own finish short.

@@ -322,6 +322,7 @@ TEST_F(TempDir, TheTailIsOnTheDiskBeforeTheHeaderWithOneSyncAtTheEnd) {
   ASSERT_EQ(writer.Finish(SampleHeader(), 1010,
                           [&log](std::uint32_t frames) {
                             log.push_back("entry of " + std::to_string(frames) + " frames");
+                            return true;
                           }),
             Vs4Status::kOk);
   const std::vector<std::string> expected = {

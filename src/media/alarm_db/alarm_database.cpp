@@ -401,10 +401,6 @@ std::optional<int> AlarmDataTempFilePid(std::string_view name) {
 void CAlarmDatabase::SetProgramDir(std::string dir) {
   std::lock_guard lock(m_mutex);
   dir = platform::WithTrailingSlash(std::move(dir));
-  if (dir != m_strProgramDir) {
-    // Records kept for another folder's list are not entered in this one.
-    m_Pending.clear();
-  }
   m_strProgramDir = std::move(dir);
 }
 
@@ -531,80 +527,40 @@ bool CAlarmDatabase::AppendRecord(std::uint32_t frames, const std::string& serve
   AlarmDataRecord record = m_Record;
   record.dwFrames = frames;
   record.SetServer(server);
-  return AppendKeepingUnentered(std::span(&record, 1)) == 1;
+  return AppendLocked(std::span(&record, 1)).front();
 }
 
-std::size_t CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord> records) {
+std::vector<bool> CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord> records) {
   std::lock_guard lock(m_mutex);
-  return AppendKeepingUnentered(records);
+  return AppendLocked(records);
 }
 
-std::size_t CAlarmDatabase::AppendPending() {
-  std::lock_guard lock(m_mutex);
-  RetryPendingLocked();
-  return m_Pending.size();
-}
-
-std::size_t CAlarmDatabase::AppendKeepingUnentered(std::span<const AlarmDataRecord> records) {
-  RetryPendingLocked();
-  const std::size_t held = AppendLocked(records);
-  KeepUnentered(records, held);
-  return held;
-}
-
-void CAlarmDatabase::RetryPendingLocked() {
-  if (m_Pending.empty()) {
-    return;
-  }
-  const std::vector<AlarmDataRecord> pending = std::move(m_Pending);
-  m_Pending.clear();
-  KeepUnentered(pending, AppendLocked(pending));
-}
-
-void CAlarmDatabase::KeepUnentered(std::span<const AlarmDataRecord> records, std::size_t held) {
-  if (held >= records.size()) {
-    return;
-  }
-  // Which of them the list holds is not told apart: all are kept, and a later try enters only
-  // those whose file no entry names (AppendLocked). A record of no file name cannot be told from
-  // one entered, and is not kept.
-  std::unordered_set<std::string> kept;
-  for (const AlarmDataRecord& record : m_Pending) {
-    kept.insert(EntryKey(record));
-  }
-  for (const AlarmDataRecord& record : records) {
-    if (!record.FileName().empty() && m_Pending.size() < kAlarmDataMaxRecords &&
-        kept.insert(EntryKey(record)).second) {
-      m_Pending.push_back(record);
-    }
-  }
-  DebugPrint("CAlarmDatabase: %zu records not entered, kept to be tried again\n", m_Pending.size());
-}
-
-std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
+std::vector<bool> CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
+  std::vector<bool> held(records.size(), false);
   const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), Clock().Ticks(),
                                 kAlarmDataAppendLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
   const auto read = ReadLocked(&error);
   if (!read && error != AlarmDataError::kMissing) {
     DebugPrint("CAlarmDatabase::AppendRecord: existing file refused, record not added\n");
-    return 0;
+    return held;
   }
   auto list = read.value_or(std::vector<AlarmDataRecord>{});
   // A record file the list names already is not entered again: the alarm recorder and the
   // start-up finish enter a record before its file looks finished, so a kill in between leaves
   // an entry whose file the next start finishes and would enter a second time.
-  std::unordered_set<std::string> held;
+  std::unordered_set<std::string> named;
   for (const AlarmDataRecord& record : list) {
-    held.insert(EntryKey(record));
+    named.insert(EntryKey(record));
   }
-  std::vector<AlarmDataRecord> fresh;
-  for (const AlarmDataRecord& record : records) {
-    if (record.FileName().empty() || held.insert(EntryKey(record)).second) {
-      fresh.push_back(record);
+  std::vector<std::size_t> fresh;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].FileName().empty() || named.insert(EntryKey(records[i])).second) {
+      fresh.push_back(i);
+    } else {
+      held[i] = true;
     }
   }
-  const std::size_t alreadyHeld = records.size() - fresh.size();
   const std::size_t room =
       kAlarmDataMaxRecords - std::min<std::size_t>(list.size(), kAlarmDataMaxRecords);
   const std::size_t count = std::min(room, fresh.size());
@@ -613,17 +569,20 @@ std::size_t CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> record
                fresh.size() - count);
   }
   if (count == 0) {
-    return alreadyHeld;
+    return held;
   }
-  for (const AlarmDataRecord& record : std::span(fresh).first(count)) {
-    list.push_back(record);
-    list.back().dwFrames = std::min(record.dwFrames, kAlarmDataMaxFrames);
+  for (const std::size_t i : std::span(fresh).first(count)) {
+    list.push_back(records[i]);
+    list.back().dwFrames = std::min(records[i].dwFrames, kAlarmDataMaxFrames);
   }
   if (!WriteLocked(std::move(list), read, folderLock.Held())) {
-    return alreadyHeld;
+    return held;
   }
   m_dwAppendedCount += static_cast<std::uint32_t>(count);
-  return alreadyHeld + count;
+  for (const std::size_t i : std::span(fresh).first(count)) {
+    held[i] = true;
+  }
+  return held;
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {

@@ -149,22 +149,19 @@ class CAlarmDatabase {
   void SetRecordFileName(const std::string& path);
 
   // Appends the buffered record with frames (at most 18,000) and the server text. True when
-  // the list holds it: appended, or its file named by an entry already (not entered twice).
-  // False when the file is not a valid database, holds the maximum of 65,535 records, or the
-  // rewrite failed; the file is then unchanged. A record the list could not take is kept and
-  // tried again, first, at every later append and at the program's end (AppendPending), so that
-  // a rewrite that failed a while (a full disk, a lock, a folder not writable for a time) loses
-  // no entry.
+  // the list on the disk holds it: appended, or its file named by an entry already (not entered
+  // twice). False when the file is not a valid database, holds the maximum of 65,535 records, or
+  // the rewrite failed; the file is then unchanged and nothing is kept in memory: a record whose
+  // entry is not on the disk is left looking cut short on the disk, so that a later try or the
+  // next start enters it.
   bool AppendRecord(std::uint32_t frames, const std::string& server);
   // Appends the records in one rewrite of the file, each with its frames cut to 18,000; a record
   // whose file an entry names already (or one before it in the batch) is not entered again.
-  // Returns how many the list holds: those held already, and those appended (all, as many as
-  // fit below the maximum of 65,535 records, or none when the rewrite failed). None when the
-  // file is not a valid database. The file is unchanged when nothing was appended.
-  std::size_t AppendRecords(std::span<const AlarmDataRecord> records);
-  // Tries again, in one rewrite, the records earlier appends could not enter (kept as for
-  // AppendRecord, by AppendRecords too). Returns how many are still not entered.
-  std::size_t AppendPending();
+  // For each record, whether the list on the disk holds it once the call returns: held already,
+  // or appended (as many as fit below the maximum of 65,535 records; none when the rewrite
+  // failed or the file is not a valid database). The file is unchanged when nothing was
+  // appended.
+  std::vector<bool> AppendRecords(std::span<const AlarmDataRecord> records);
 
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
@@ -202,13 +199,7 @@ class CAlarmDatabase {
   // processes that no longer run removed.
   bool WriteLocked(std::vector<AlarmDataRecord> records,
                    const std::optional<std::vector<AlarmDataRecord>>& read, bool folderLocked);
-  std::size_t AppendLocked(std::span<const AlarmDataRecord> records);
-  // AppendLocked after a try of the records not entered before; what it does not enter is kept.
-  std::size_t AppendKeepingUnentered(std::span<const AlarmDataRecord> records);
-  // Tries m_Pending again; what is still not entered stays there.
-  void RetryPendingLocked();
-  // Keeps records for a later try when the list holds fewer of them than all (held).
-  void KeepUnentered(std::span<const AlarmDataRecord> records, std::size_t held);
+  std::vector<bool> AppendLocked(std::span<const AlarmDataRecord> records);
   // Reads the list under the lock file, waited for from since; a missing file is created empty.
   std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
                                                          std::uint32_t since);
@@ -221,8 +212,6 @@ class CAlarmDatabase {
   AlarmDataRecord m_Record;
   // The list as the page loaded it, for ReadAll (window's thread only).
   std::vector<AlarmDataRecord> m_LoadedList;
-  // Records appends could not enter, tried again first at the next one (with m_mutex).
-  std::vector<AlarmDataRecord> m_Pending;
   std::array<OnlineUser, kOnlineUserCount> m_OnlineUsers{};
   std::array<std::uint8_t, kOnlineUserCount> m_byUsed{};
 };

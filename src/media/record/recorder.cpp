@@ -370,7 +370,8 @@ void CRecorder::Finish(bool goesOn) {
     m_bHeaderPending = false;
   }
   const Vs4Status status = m_Writer.Finish(
-      header, endSecond, [this, &header](std::uint32_t frames) { BeforeHeader(frames, header); });
+      header, endSecond,
+      [this, &header](std::uint32_t frames) { return BeforeHeader(frames, header); });
   if (status != Vs4Status::kOk && m_lastStatus.load() == Vs4Status::kOk) {
     m_lastStatus = status;
   }
@@ -586,10 +587,8 @@ void CAlarmRecord::CountStoredFrame() {
   }
 }
 
-void CAlarmRecord::BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) {
-  if (m_env.enterAlarmRecord) {
-    m_env.enterAlarmRecord(frames, header.FirstFrameTime);
-  }
+bool CAlarmRecord::BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) {
+  return !m_env.enterAlarmRecord || m_env.enterAlarmRecord(frames, header.FirstFrameTime);
 }
 
 void CAlarmRecord::AfterFinish(bool /*goesOn*/) {

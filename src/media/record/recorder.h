@@ -72,8 +72,10 @@ struct RecorderEnvironment {
   // Alarm recorder: enters the record being finished in the alarm database, with the frames
   // kept and its first frame's time (its file is LastFileName()). Called once the file's index
   // is on the disk and before the header that makes it look finished: a cut in between leaves a
-  // record cut short, which the next start finishes without entering it again.
-  std::function<void(std::uint32_t frames, const SystemTime& firstFrame)> enterAlarmRecord;
+  // record cut short, which the next start finishes without entering it again. True when the
+  // entry is on the disk; false leaves the file looking cut short, so that a later try or the
+  // next start enters it.
+  std::function<bool(std::uint32_t frames, const SystemTime& firstFrame)> enterAlarmRecord;
   // Alarm recorder: a finished record (frames kept), for the headers: the next alarm may start.
   std::function<void(std::uint32_t frames)> onAlarmRecordFinished;
   // True once the program's end has begun: no record opens from then on (the end finishes the
@@ -161,8 +163,10 @@ class CRecorder : public IRecordBufferReader {
   // At the frame limit: whether the record goes on in a next file (else it ends).
   virtual bool GoesOnInNextFile() { return false; }
   // While a file is finished: its index is on the disk, its header still says it is being
-  // recorded.
-  virtual void BeforeHeader(std::uint32_t /*frames*/, const Vs4FileHeader& /*header*/) {}
+  // recorded. False keeps it so (the header is not written).
+  virtual bool BeforeHeader(std::uint32_t /*frames*/, const Vs4FileHeader& /*header*/) {
+    return true;
+  }
   // After a file is finished; goesOn when the record continues in a next file.
   virtual void AfterFinish(bool /*goesOn*/) {}
   // After the file is closed and the recorder is idle again.
@@ -241,7 +245,7 @@ class CAlarmRecord final : public CRecorder {
   std::uint16_t FillCount() const { return m_wFillCount.load(); }
 
  private:
-  void BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) override;
+  bool BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) override;
   void AfterFinish(bool goesOn) override;
   std::atomic<std::uint16_t> m_wFillCount{0};
 };

@@ -317,6 +317,10 @@ std::string TraceText(const UnfinishedRecord& record) {
       return head + " left alone: " + record.reason + " \n";
     case UnfinishedResult::kFailed:
       return head + " could not be finished: " + record.reason + " \n";
+    case UnfinishedResult::kNotEntered:
+      return head +
+             " is an alarm record the alarm database could not take: left unfinished, to "
+             "be entered and finished later \n";
     case UnfinishedResult::kNotUnfinished:
       break;
   }
@@ -349,26 +353,19 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path, const RecordSet
   return Finish(file, Examine(file, path, settings), calls);
 }
 
-std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
-                                                      const std::string& programDir,
-                                                      const RecordSettings& settings,
-                                                      const RecordFileCalls& calls) {
-  std::vector<std::string> paths;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->path().extension() == ".vs4") {
-      paths.push_back(it->path().string());
-    }
-  }
-  std::sort(paths.begin(), paths.end());
+std::vector<UnfinishedRecord> FinishRecordFiles(std::span<const std::string> paths,
+                                                const std::string& programDir,
+                                                const RecordSettings& settings,
+                                                const RecordFileCalls& calls) {
   // An alarm record's entry goes in before its file looks finished, and a file the list names
   // already is not entered twice: whatever cuts this short, the next start finishes every alarm
   // record still cut short and enters those without an entry. The entries of all of them go in
-  // with one rewrite of the list, then each file is finished. The others are finished as they
-  // are met.
+  // with one rewrite of the list, then each file the list holds is finished; one whose entry
+  // could not go in stays cut short, so that a later try or the next start enters it. The others
+  // are finished as they are met.
   std::vector<std::optional<UnfinishedRecord>> found(paths.size());
   std::vector<AlarmDataRecord> entries;
+  std::vector<std::size_t> entered;  // the paths of entries, in their order
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const OpenedRecord file(paths[i], calls);
     Examined examined = Examine(file, paths[i], settings);
@@ -379,16 +376,20 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
       entry.SetFileName(record.path);
       entry.dwFrames = record.header.dwFrameCount;
       entry.SetServer(AlarmEntryServer(record.header.abyServerAddress, settings.serverAddress));
+      entered.push_back(i);
       continue;  // finished once entered
     }
     found[i] = Finish(file, std::move(examined), calls);
   }
   if (!entries.empty()) {
     g_AlarmDatabase.SetProgramDir(programDir);
-    const std::size_t entered = g_AlarmDatabase.AppendRecords(entries);
-    if (entered < entries.size()) {
-      app::TraceLine("FinishUnfinishedRecords : " + std::to_string(entries.size() - entered) +
-                     " alarm records were not entered in the alarm database \n");
+    const std::vector<bool> held = g_AlarmDatabase.AppendRecords(entries);
+    for (std::size_t k = 0; k < entered.size(); ++k) {
+      if (!held[k]) {
+        UnfinishedRecord& record = found[entered[k]].emplace();
+        record.path = paths[entered[k]];
+        record.result = UnfinishedResult::kNotEntered;
+      }
     }
   }
   std::vector<UnfinishedRecord> results;
@@ -405,4 +406,20 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
     results.push_back(std::move(record));
   }
   return results;
+}
+
+std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
+                                                      const std::string& programDir,
+                                                      const RecordSettings& settings,
+                                                      const RecordFileCalls& calls) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() == ".vs4") {
+      paths.push_back(it->path().string());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  return FinishRecordFiles(paths, programDir, settings, calls);
 }

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ enum class UnfinishedResult {
   kFinished,       // finished with its whole frames (an alarm one of 0 bytes: of no frame)
   kRemoved,        // a user or schedule record of no frame: removed, as a stop removes it
   kFailed,         // a write or the removal failed
+  kNotEntered,     // an alarm record the alarm database could not take: left cut short
 };
 
 struct UnfinishedRecord {
@@ -74,10 +76,17 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path,
 std::string FinishRefusal(const std::string& path,
                           const RecordFileCalls& calls = RecordFileCalls::System());
 
+// Finishes the records cut short among the files at paths and traces each file it finished,
+// removed or left alone. The alarm records among them are entered in the alarm database of
+// programDir in one rewrite first, then finished; one the database could not take is left cut
+// short (kNotEntered), so that no record looks finished on the disk while its entry is not
+// there. Returns what it found, finished or not.
+std::vector<UnfinishedRecord> FinishRecordFiles(
+    std::span<const std::string> paths, const std::string& programDir,
+    const RecordSettings& settings, const RecordFileCalls& calls = RecordFileCalls::System());
+
 // Start-up: finishes every record cut short among the ".vs4" files of folder and traces each file
-// it finished, removed or left alone. The alarm records among them are entered in the alarm
-// database of programDir in one rewrite first, then finished. Returns what it found, finished or
-// not.
+// it finished, removed or left alone, as FinishRecordFiles does.
 std::vector<UnfinishedRecord> FinishUnfinishedRecords(
     const std::string& folder, const std::string& programDir, const RecordSettings& settings,
     const RecordFileCalls& calls = RecordFileCalls::System());

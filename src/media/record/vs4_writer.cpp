@@ -98,7 +98,7 @@ bool CVs4Writer::WriteTail(std::uint32_t frames) {
 }
 
 Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond,
-                             const std::function<void(std::uint32_t frames)>& beforeHeader) {
+                             const std::function<bool(std::uint32_t frames)>& beforeHeader) {
   if (!m_sink) {
     return Vs4Status::kNotOpen;
   }
@@ -118,10 +118,8 @@ Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond,
     complete = WriteTail(0);
   }
   m_framesKept = complete ? frames : 0;
-  if (beforeHeader) {
-    beforeHeader(m_framesKept);
-  }
-  if (!complete || !WriteVs4Header(*m_sink, header, frames)) {
+  const bool headerWanted = !beforeHeader || beforeHeader(m_framesKept);
+  if (!complete || (headerWanted && !WriteVs4Header(*m_sink, header, frames))) {
     m_failed = true;
   }
   if (!m_sink->Close()) {

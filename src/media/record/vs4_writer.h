@@ -54,13 +54,14 @@ class CVs4Writer {
   Vs4Status WriteFrame(Vs4FrameDescriptor descriptor, std::span<const std::uint8_t> bytes,
                        std::uint32_t kind, bool firstOfPreRecord = false);
   // Finishes the file: index and trailer on the disk (WriteVs4Tail), then beforeHeader with the
-  // frames kept (what must be done before the file looks finished: its alarm entry), then the
-  // header with the frame count and end second, close. One sync per record end. kOk when the
-  // file holds every frame written; kWriteFailed when a write failed at any time (the file then
-  // still holds a valid record of the frames kept, FramesKept(), or, when its header could not
-  // be written, a record cut short that the next start finishes).
+  // frames kept (what must be done before the file looks finished: its alarm entry), then, unless
+  // beforeHeader said no, the header with the frame count and end second, close (said no, the
+  // file stays a record cut short in its finish, for a later try or the next start). One sync per
+  // record end. kOk when the file holds every frame written; kWriteFailed when a write failed at
+  // any time (the file then still holds a valid record of the frames kept, FramesKept(), or, when
+  // its header could not be written, a record cut short that the next start finishes).
   Vs4Status Finish(Vs4FileHeader header, std::uint32_t endSecond,
-                   const std::function<void(std::uint32_t frames)>& beforeHeader = {});
+                   const std::function<bool(std::uint32_t frames)>& beforeHeader = {});
 
   std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(m_index.size()); }
   std::uint32_t FramesKept() const { return m_framesKept; }
