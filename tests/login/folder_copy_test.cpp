@@ -425,14 +425,15 @@ TEST(CopyProgramTest, TheFailureMessageNamesTheFilesTheReasonAndCountsBeyondTen)
                            "and 2 more"));
   // Reasons that differ: each name with its own.
   failed[1].error = full;
+  const QString eachWithItsOwn = QStringLiteral(
+      "BMP/f1.bmp: Permission denied\nBMP/f2.bmp: No space left on device\n"
+      "BMP/f3.bmp: Permission denied\nBMP/f4.bmp: Permission denied\n"
+      "BMP/f5.bmp: Permission denied\nBMP/f6.bmp: Permission denied\n"
+      "BMP/f7.bmp: Permission denied\nBMP/f8.bmp: Permission denied\n"
+      "BMP/f9.bmp: Permission denied\nBMP/f10.bmp: Permission denied\n"
+      "and 2 more");
   EXPECT_EQ(CopyFailureText(422, failed),
-            QStringLiteral("12 of the 422 files could not be copied.\n\n"
-                           "BMP/f1.bmp: Permission denied\nBMP/f2.bmp: No space left on device\n"
-                           "BMP/f3.bmp: Permission denied\nBMP/f4.bmp: Permission denied\n"
-                           "BMP/f5.bmp: Permission denied\nBMP/f6.bmp: Permission denied\n"
-                           "BMP/f7.bmp: Permission denied\nBMP/f8.bmp: Permission denied\n"
-                           "BMP/f9.bmp: Permission denied\nBMP/f10.bmp: Permission denied\n"
-                           "and 2 more"));
+            QStringLiteral("12 of the 422 files could not be copied.\n\n") + eachWithItsOwn);
   // Files kept out by their folders: each folder once, by cause and reason, before the names of
   // the files that failed for reasons of their own, which alone are listed and counted on.
   const std::error_code exists = std::make_error_code(std::errc::file_exists);
@@ -455,13 +456,8 @@ TEST(CopyProgramTest, TheFailureMessageNamesTheFilesTheReasonAndCountsBeyondTen)
                            "These folders could not be written: Permission denied.\n"
                            "/media/USB/MPEG4 Telvora/\n/media/USB/MPEG4 Telvora/BMP/\n\n"
                            "This folder could not be made: File exists.\n"
-                           "/media/USB/MPEG4 Telvora/BMP/LOGIN/\n\n"
-                           "BMP/f1.bmp: Permission denied\nBMP/f2.bmp: No space left on device\n"
-                           "BMP/f3.bmp: Permission denied\nBMP/f4.bmp: Permission denied\n"
-                           "BMP/f5.bmp: Permission denied\nBMP/f6.bmp: Permission denied\n"
-                           "BMP/f7.bmp: Permission denied\nBMP/f8.bmp: Permission denied\n"
-                           "BMP/f9.bmp: Permission denied\nBMP/f10.bmp: Permission denied\n"
-                           "and 2 more"));
+                           "/media/USB/MPEG4 Telvora/BMP/LOGIN/\n\n") +
+                eachWithItsOwn);
 }
 
 // The program folder as the build leaves it: every file of the installation is there but the

@@ -28,6 +28,16 @@ class PainterTest : public MainWindowTest {
     return result;
   }
   bool FinishSetAndReset() { return g_lpApp->FinishShowImageJobEvent->Wait(0); }
+  // The window open at 352 x 240 with a picture in hand, its rates measured on clock.
+  CKavelinDlg& OpenWithPicture(platform::testing::ManualClock& clock) {
+    app::SetClock(&clock);
+    CKavelinDlg& window = Open({.width = 352, .height = 240});
+    m_picture = CodedPicture(352, 240);
+    Hand(m_picture);
+    return window;
+  }
+
+  std::vector<std::uint8_t> m_picture;
 };
 
 TEST(FrameConversion, RowsTurnedAndBytesSwappedAtAnyWidth) {
@@ -204,10 +214,7 @@ TEST_F(PainterTest, SnapshotIsABitmapOfTheFrameSizeAndTheRequestClears) {
 
 TEST_F(PainterTest, RatesOnTheInjectedClock) {
   platform::testing::ManualClock clock(100000);
-  app::SetClock(&clock);
-  CKavelinDlg& window = Open({.width = 352, .height = 240});
-  auto picture = CodedPicture(352, 240);
-  Hand(picture);
+  CKavelinDlg& window = OpenWithPicture(clock);
   CAppData& app = *g_lpApp;
   app.m_dwStreamStartTick = clock.Ticks();
   app.m_dwDisplayedFrames = 0;
@@ -254,10 +261,7 @@ TEST_F(PainterTest, RatesOnTheInjectedClock) {
 // the pictures moving.
 TEST_F(PainterTest, TheFirstRateOfANewSessionCountsItsOwnPictures) {
   platform::testing::ManualClock clock(100000);
-  app::SetClock(&clock);
-  CKavelinDlg& window = Open({.width = 352, .height = 240});
-  auto picture = CodedPicture(352, 240);
-  Hand(picture);
+  CKavelinDlg& window = OpenWithPicture(clock);
   CAppData& app = *g_lpApp;
   struct Case {
     std::uint32_t before;  // the session before: pictures shown by its last rate update
@@ -295,10 +299,7 @@ TEST_F(PainterTest, TheFirstRateOfANewSessionCountsItsOwnPictures) {
 // pictures come, or while the status line says something else, the watch leaves it.
 TEST_F(PainterTest, RatesFallToZeroTwoSecondsAfterTheLastPicture) {
   platform::testing::ManualClock clock(100000);
-  app::SetClock(&clock);
-  CKavelinDlg& window = Open({.width = 352, .height = 240});
-  auto picture = CodedPicture(352, 240);
-  Hand(picture);
+  CKavelinDlg& window = OpenWithPicture(clock);
   CAppData& app = *g_lpApp;
   app.m_dwStreamStartTick = clock.Ticks();
   app.m_dwDisplayedFrames = 0;
