@@ -401,8 +401,11 @@ class CAppData {
   std::array<std::uint8_t, 400> m_abyMainTableA{};
   std::array<std::uint8_t, 320> m_abyMainTableB{};
 
-  // 35. Counters reset by the receivers, and the tick a receiver started measuring at.
-  std::atomic<std::uint32_t> m_dwReceiverCounterA{0};
+  // 35. Counters reset by the receivers, and the tick a receiver started measuring at. The
+  // frame-count snapshot is the shown-picture counter's value at the main window's last rate
+  // update; it starts from 0 with that counter, so that the first rate of a stream counts its
+  // own pictures.
+  std::atomic<std::uint32_t> m_dwFrameCountSnapshot{0};
   std::atomic<std::uint32_t> m_dwReceiverCounterB{0};
   std::atomic<std::uint32_t> m_dwStreamStartTick{0};
   // The tick the session's receivers started at (the engine's clock), and whether one did since

@@ -37,4 +37,14 @@ void WithdrawMainWindow(CAppData& app, const CKavelinDlg& window) {
   app.m_hWndMainDialog = platform::kNoWindow;
 }
 
+void BeginStreamMeasures(CAppData& app, std::uint32_t tick) {
+  app.m_dwStreamStartTick = tick;
+  app.m_lReceivedBytes = 0;
+  app.m_dwBitRate = 0;
+  app.m_dwDisplayedFrames = 0;
+  app.m_dwShownFrames = 0;
+  app.m_dwFrameCountSnapshot = 0;
+  app.m_dwReceiverCounterB = 0;
+}
+
 }  // namespace app

@@ -1,7 +1,10 @@
 // What the main window reads and writes of the data block as one step each, in place of the
 // same fields written one by one in several of its commands: whether a session is up, the hot
-// point's mode, the alarm sound's stop, and the window published to the engine.
+// point's mode, the alarm sound's stop, the window published to the engine, and the measures
+// of its rates that a receiver begins afresh.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/window_message.h"
 
@@ -26,5 +29,10 @@ void StopPendingAlarmSound(CAppData& app);
 void PublishMainWindow(CAppData& app, CKavelinDlg& window, platform::WindowHandle handle);
 // ... and as it goes: nothing is published any more, unless another window was published since.
 void WithdrawMainWindow(CAppData& app, const CKavelinDlg& window);
+
+// A receiver's start: the rates are measured from tick on, over the new stream's bytes and
+// pictures alone. The report counters and the frame-count snapshot go back to 0 together: a
+// snapshot left from the session before would be taken from the new stream's picture count.
+void BeginStreamMeasures(CAppData& app, std::uint32_t tick);
 
 }  // namespace app

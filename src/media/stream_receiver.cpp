@@ -12,6 +12,7 @@
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/kernel_threads.h"
+#include "app/main_window_state.h"
 #include "app/trace.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "media/tcp_packet_reader.h"
@@ -343,15 +344,9 @@ std::uint32_t Receiver::Run() {
     m_s.terminateAnswer->Reset();
   if (m_s.receiverStarted)
     m_s.receiverStarted->Set();
-  app.m_dwStreamStartTick = m_clock.Ticks();
+  app::BeginStreamMeasures(app, m_clock.Ticks());
   app.m_dwSessionStartTick = app.m_dwStreamStartTick.load();
   app.m_bSessionStarted = 1;
-  app.m_lReceivedBytes = 0;
-  app.m_dwBitRate = 0;
-  app.m_dwDisplayedFrames = 0;
-  app.m_dwShownFrames = 0;
-  app.m_dwReceiverCounterA = 0;
-  app.m_dwReceiverCounterB = 0;
 
   if (!Open()) {
     DebugPrint("%s : Connection error \n", ThreadName());

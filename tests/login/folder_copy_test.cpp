@@ -244,6 +244,11 @@ TEST(CopyProgramTest, TheListNamesTheProgramItsFilesAndEverySkinBitmap) {
   EXPECT_NE(std::find(files.begin(), files.end(), "BMP/LOGIN/running.bmp"), files.end());
 }
 
+// A file that could not be copied for a reason of its own.
+CopyFailure OwnFailure(std::string file, std::error_code error) {
+  return {std::move(file), error, CopyCause::kFile, {}};
+}
+
 class CopyDialogTest : public login_test::LoginUiTest {
  protected:
   void SetUp() override {
@@ -307,8 +312,10 @@ TEST_F(CopyDialogTest, AMissingDestinationCopiesNothingAndSaysWhy) {
 
 // A folder the program may not write (its write bit off; an ordinary user's copy is refused by
 // the system): nothing is copied, the progress stays at what is in place, and the box names the
-// system's reason, once when every file shares it, else after each name. Run as root, which may
-// write any folder, a refusal of the copy (EACCES) through the call stands in for the system's.
+// folders with the system's reason, and a file that failed for a reason of its own by its name
+// and that reason. Run as root, which may write any folder, a refusal of the copy (EACCES)
+// through the call stands in for the system's. A file that is there and cannot be overwritten
+// is the file's own failure, not its folder's.
 TEST_F(CopyDialogTest, AFolderItCannotWriteIsToldWithTheReasonAndTheCopyIsNotComplete) {
   fs::create_directories(m_destination.Path() / "BMP");
   // The folders are writable again at the end, however the test ends, so they can be removed.
@@ -340,32 +347,62 @@ TEST_F(CopyDialogTest, AFolderItCannotWriteIsToldWithTheReasonAndTheCopyIsNotCom
     CCopyProgramDlg copy(m_source.Path(), m_destination.Path(), nullptr, present, refused);
     EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
   }
-  EXPECT_EQ(Boxes(),
-            (std::vector<std::string>{
-                "4 of the 4 files could not be copied.\n\na.txt: Permission denied\nb.txt: "
-                "Permission denied\nBMP/c.bmp: Permission denied\nmissing.txt: No such file or "
-                "directory",
-                "3 of the 3 files could not be copied: Permission denied.\n\na.txt\nb.txt\n"
-                "BMP/c.bmp"}));
-  ExpectErrorBoxes();
   EXPECT_FALSE(fs::exists(m_destination / "a.txt"));
   EXPECT_FALSE(fs::exists(m_destination.Path() / "BMP" / "c.bmp"));
+
+  // The folders writable, a file in one that is not: that file is told by its name.
+  for (const fs::path& folder : readOnly.folders)
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  fakes::TempFolder::Write(m_destination / "b.txt", "old b");
+  fs::permissions(m_destination / "b.txt", fs::perms::owner_write | fs::perms::group_write,
+                  fs::perm_options::remove);
+  const CopyFileCall fileRefused = [](const fs::path& from, const fs::path& to) -> std::error_code {
+    std::error_code error;
+    const bool writable =
+        (fs::status(to, error).permissions() & fs::perms::owner_write) != fs::perms::none;
+    if (::geteuid() == 0 && fs::exists(to) && !writable)
+      return std::make_error_code(std::errc::permission_denied);
+    return CopyFileOver(from, to);
+  };
+  {
+    const std::vector<std::string> present(m_files.begin(), m_files.begin() + 3);
+    CCopyProgramDlg copy(m_source.Path(), m_destination.Path(), nullptr, present, fileRefused);
+    EXPECT_EQ(RunCopy(copy, 66), ui::IDOK);
+  }
+  EXPECT_EQ(fakes::TempFolder::Read(m_destination / "a.txt"), "new a");
+  EXPECT_EQ(fakes::TempFolder::Read(m_destination / "b.txt"), "old b");
+
+  const std::string folders = "These folders could not be written: Permission denied.\n" +
+                              m_destination.Dir() + "\n" + m_destination.Dir() + "BMP/";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "4 of the 4 files could not be copied.\n\n" + folders +
+                             "\n\nmissing.txt: No such file or directory",
+                         "3 of the 3 files could not be copied.\n\n" + folders,
+                         "1 of the 3 files could not be copied: Permission denied.\n\nb.txt"}));
+  ExpectErrorBoxes();
 }
 
-// A destination folder that could not be made: the files that find no folder are told with the
-// reason it was not made, not as missing; a file of a folder that is there keeps its own.
-TEST_F(CopyDialogTest, AFolderThatCouldNotBeMadeGivesItsReason) {
-  CCopyProgramDlg copy(m_source.Path(), m_destination.Path() / "not-there", nullptr, m_files);
-  copy.SetFolderError(std::make_error_code(std::errc::permission_denied));
+// A destination folder that could not be made: the files that find no folder are told by that
+// folder and the reason it was not made, not as missing; a file of a folder that is there keeps
+// its own.
+TEST_F(CopyDialogTest, AFolderThatCouldNotBeMadeIsNamedWithItsReason) {
+  const std::string notThere = m_destination.Dir() + "not-there/";
+  CCopyProgramDlg copy(m_source.Path(), notThere, nullptr, m_files);
+  copy.SetFolderError({notThere, std::make_error_code(std::errc::permission_denied)});
   EXPECT_EQ(RunCopy(copy, 0), ui::IDOK);
   CCopyProgramDlg partly(m_source.Path(), m_destination.Path(), nullptr, m_files);
-  partly.SetFolderError(std::make_error_code(std::errc::read_only_file_system));
+  partly.SetFolderError(
+      {m_destination.Dir() + "BMP/", std::make_error_code(std::errc::read_only_file_system)});
   EXPECT_EQ(RunCopy(partly, 50), ui::IDOK);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{
-                         "4 of the 4 files could not be copied: Permission denied.\n\na.txt\n"
-                         "b.txt\nBMP/c.bmp\nmissing.txt",
-                         "2 of the 4 files could not be copied.\n\nBMP/c.bmp: Read-only file "
-                         "system\nmissing.txt: No such file or directory"}));
+                         "4 of the 4 files could not be copied.\n\nThis folder could not be "
+                         "made: Permission denied.\n" +
+                             notThere,
+                         "2 of the 4 files could not be copied.\n\nThis folder could not be "
+                         "made: Read-only file system.\n" +
+                             m_destination.Dir() +
+                             "BMP/\n\nmissing.txt: No such file or "
+                             "directory"}));
 }
 
 TEST(CopyProgramTest, TheFailureMessageNamesTheFilesTheReasonAndCountsBeyondTen) {
@@ -373,8 +410,8 @@ TEST(CopyProgramTest, TheFailureMessageNamesTheFilesTheReasonAndCountsBeyondTen)
   const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
   std::vector<CopyFailure> failed;
   for (int i = 1; i <= 12; ++i)
-    failed.push_back({"BMP/f" + std::to_string(i) + ".bmp", denied});
-  EXPECT_EQ(CopyFailureText(422, {{"alarm.wav", denied}}),
+    failed.push_back(OwnFailure("BMP/f" + std::to_string(i) + ".bmp", denied));
+  EXPECT_EQ(CopyFailureText(422, {OwnFailure("alarm.wav", denied)}),
             QStringLiteral("1 of the 422 files could not be copied: Permission denied.\n\n"
                            "alarm.wav"));
   EXPECT_EQ(CopyFailureText(422, std::vector<CopyFailure>(failed.begin(), failed.begin() + 10)),
@@ -388,14 +425,39 @@ TEST(CopyProgramTest, TheFailureMessageNamesTheFilesTheReasonAndCountsBeyondTen)
                            "and 2 more"));
   // Reasons that differ: each name with its own.
   failed[1].error = full;
+  const QString eachWithItsOwn = QStringLiteral(
+      "BMP/f1.bmp: Permission denied\nBMP/f2.bmp: No space left on device\n"
+      "BMP/f3.bmp: Permission denied\nBMP/f4.bmp: Permission denied\n"
+      "BMP/f5.bmp: Permission denied\nBMP/f6.bmp: Permission denied\n"
+      "BMP/f7.bmp: Permission denied\nBMP/f8.bmp: Permission denied\n"
+      "BMP/f9.bmp: Permission denied\nBMP/f10.bmp: Permission denied\n"
+      "and 2 more");
   EXPECT_EQ(CopyFailureText(422, failed),
-            QStringLiteral("12 of the 422 files could not be copied.\n\n"
-                           "BMP/f1.bmp: Permission denied\nBMP/f2.bmp: No space left on device\n"
-                           "BMP/f3.bmp: Permission denied\nBMP/f4.bmp: Permission denied\n"
-                           "BMP/f5.bmp: Permission denied\nBMP/f6.bmp: Permission denied\n"
-                           "BMP/f7.bmp: Permission denied\nBMP/f8.bmp: Permission denied\n"
-                           "BMP/f9.bmp: Permission denied\nBMP/f10.bmp: Permission denied\n"
-                           "and 2 more"));
+            QStringLiteral("12 of the 422 files could not be copied.\n\n") + eachWithItsOwn);
+  // Files kept out by their folders: each folder once, by cause and reason, before the names of
+  // the files that failed for reasons of their own, which alone are listed and counted on.
+  const std::error_code exists = std::make_error_code(std::errc::file_exists);
+  const std::string top = "/media/USB/MPEG4 Telvora/";
+  std::vector<CopyFailure> folders = {
+      {"kavelin", denied, CopyCause::kFolderNotWritten, top},
+      {"BMP/LOGIN/a.bmp", exists, CopyCause::kFolderNotMade, top + "BMP/LOGIN/"},
+      {"alarm.wav", denied, CopyCause::kFolderNotWritten, top},
+      {"BMP/LOGIN/b.bmp", exists, CopyCause::kFolderNotMade, top + "BMP/LOGIN/"}};
+  EXPECT_EQ(CopyFailureText(422, folders),
+            QStringLiteral("4 of the 422 files could not be copied.\n\n"
+                           "This folder could not be written: Permission denied.\n"
+                           "/media/USB/MPEG4 Telvora/\n\n"
+                           "This folder could not be made: File exists.\n"
+                           "/media/USB/MPEG4 Telvora/BMP/LOGIN/"));
+  folders.push_back({"BMP/x.bmp", denied, CopyCause::kFolderNotWritten, top + "BMP/"});
+  folders.insert(folders.end(), failed.begin(), failed.end());
+  EXPECT_EQ(CopyFailureText(422, folders),
+            QStringLiteral("17 of the 422 files could not be copied.\n\n"
+                           "These folders could not be written: Permission denied.\n"
+                           "/media/USB/MPEG4 Telvora/\n/media/USB/MPEG4 Telvora/BMP/\n\n"
+                           "This folder could not be made: File exists.\n"
+                           "/media/USB/MPEG4 Telvora/BMP/LOGIN/\n\n") +
+                eachWithItsOwn);
 }
 
 // The program folder as the build leaves it: every file of the installation is there but the
@@ -418,7 +480,7 @@ TEST_F(CopyDialogTest, TheBuildsProgramFolderCopiesWhole) {
       ++notWrittenYet;
     } else {
       failures.push_back(file);
-      told.push_back({file, std::make_error_code(std::errc::no_such_file_or_directory)});
+      told.push_back(OwnFailure(file, std::make_error_code(std::errc::no_such_file_or_directory)));
     }
   }
   const std::size_t toCopy = files.size() - notWrittenYet;
@@ -476,7 +538,12 @@ class CopyButtonTest : public login_test::LoginUiTest {
       auto& copy = static_cast<CCopyProgramDlg&>(dialog);
       m_copies.emplace_back(copy.Source(), copy.Destination());
       m_folderErrors.push_back(copy.FolderError());
-      return ui::IDOK;
+      if (!m_runCopy)
+        return ui::IDOK;
+      return RunModalWith(copy, [&] {
+        m_ticks.Fire(copy, kCopyTimer);
+        qobject_cast<QPushButton*>(copy.GetDlgItem(ui::IDOK))->click();
+      });
     });
     m_dialog = std::make_unique<LoginDialog>(ports::LoginEngine::Defaults());
     m_dialog->InitForPicture();
@@ -500,7 +567,10 @@ class CopyButtonTest : public login_test::LoginUiTest {
   int m_browserResult = ui::IDOK;
   std::vector<std::string> m_startPaths;
   std::vector<std::pair<fs::path, fs::path>> m_copies;
-  std::vector<std::error_code> m_folderErrors;
+  std::vector<CopyFolderError> m_folderErrors;
+  // The copy dialog runs, its timer fired by hand, instead of being answered at once.
+  bool m_runCopy = false;
+  fakes::HandTicks m_ticks;
 };
 
 TEST_F(CopyButtonTest, CreatesTheProgramFoldersAndCopiesIntoThem) {
@@ -521,20 +591,45 @@ TEST_F(CopyButtonTest, CreatesTheProgramFoldersAndCopiesIntoThem) {
     EXPECT_EQ(source, SettingsProgramFolder());
     EXPECT_EQ(destination.string(), m_target.Dir() + "MPEG4 Telvora/");
   }
-  EXPECT_EQ(m_folderErrors, (std::vector<std::error_code>{{}, {}}));
+  EXPECT_EQ(m_folderErrors, (std::vector<CopyFolderError>{{}, {}}));
 }
 
-// A folder where the program folder cannot be made (a file in the way here; a folder the
-// operator may not write by hand): the copy still runs, and is given the first reason, for the
-// files that then find no folder.
-TEST_F(CopyButtonTest, AProgramFolderThatCannotBeMadeGivesTheCopyItsReason) {
+// A folder where the program folder cannot be made (a file in the way, a folder gone since it
+// was picked; a folder the operator may not write by hand): the copy still runs, is given that
+// folder and the reason, and its box names the folder under the chosen one that could not be
+// made, the system's reason after it, not the files that then found no folder.
+TEST_F(CopyButtonTest, AProgramFolderThatCannotBeMadeIsNamedInTheBox) {
   fakes::TempFolder::Write(m_target / "plain", "a file, not a folder");
-  m_chosen = (m_target.Path() / "plain").string();
-  ClickCopy();
-  ASSERT_EQ(m_copies.size(), 1u);
-  EXPECT_EQ(m_copies[0].second.string(), m_chosen + "/MPEG4 Telvora/");
-  EXPECT_EQ(m_folderErrors,
-            std::vector<std::error_code>{std::make_error_code(std::errc::not_a_directory)});
+  m_runCopy = true;
+  // Every file of the installation there is to copy finds no folder.
+  std::size_t files = 0;
+  for (const std::string& file : CopyProgramFileList())
+    files += !WrittenOnFirstUse(file) || fs::exists(fs::path(SettingsProgramFolder()) / file);
+  const std::string none = std::to_string(files) + " of the " + std::to_string(files) +
+                           " files could not be copied.\n\n";
+  struct Case {
+    const char* chosen;
+    std::errc error;
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{"plain", std::errc::not_a_directory, "Not a directory"},
+        Case{"gone", std::errc::no_such_file_or_directory, "No such file or directory"}}) {
+    SCOPED_TRACE(c.chosen);
+    m_copies.clear();
+    m_folderErrors.clear();
+    const std::size_t boxesBefore = Boxes().size();
+    m_chosen = (m_target.Path() / c.chosen).string();
+    ClickCopy();
+    ASSERT_EQ(m_copies.size(), 1u);
+    const std::string folder = m_chosen + "/MPEG4 Telvora/";
+    EXPECT_EQ(m_copies[0].second.string(), folder);
+    EXPECT_EQ(m_folderErrors,
+              (std::vector<CopyFolderError>{{folder, std::make_error_code(c.error)}}));
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.back(), none + "This folder could not be made: " + c.reason + ".\n" + folder);
+  }
 }
 
 }  // namespace

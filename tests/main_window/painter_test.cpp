@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "app/app_data.h"
+#include "app/main_window_state.h"
 #include "main_window_fixture.h"
 #include "platform/testing/manual_clock.h"
 #include "ui/main/frame_handoff.h"
@@ -27,6 +28,16 @@ class PainterTest : public MainWindowTest {
     return result;
   }
   bool FinishSetAndReset() { return g_lpApp->FinishShowImageJobEvent->Wait(0); }
+  // The window open at 352 x 240 with a picture in hand, its rates measured on clock.
+  CKavelinDlg& OpenWithPicture(platform::testing::ManualClock& clock) {
+    app::SetClock(&clock);
+    CKavelinDlg& window = Open({.width = 352, .height = 240});
+    m_picture = CodedPicture(352, 240);
+    Hand(m_picture);
+    return window;
+  }
+
+  std::vector<std::uint8_t> m_picture;
 };
 
 TEST(FrameConversion, RowsTurnedAndBytesSwappedAtAnyWidth) {
@@ -203,10 +214,7 @@ TEST_F(PainterTest, SnapshotIsABitmapOfTheFrameSizeAndTheRequestClears) {
 
 TEST_F(PainterTest, RatesOnTheInjectedClock) {
   platform::testing::ManualClock clock(100000);
-  app::SetClock(&clock);
-  CKavelinDlg& window = Open({.width = 352, .height = 240});
-  auto picture = CodedPicture(352, 240);
-  Hand(picture);
+  CKavelinDlg& window = OpenWithPicture(clock);
   CAppData& app = *g_lpApp;
   app.m_dwStreamStartTick = clock.Ticks();
   app.m_dwDisplayedFrames = 0;
@@ -244,16 +252,46 @@ TEST_F(PainterTest, RatesOnTheInjectedClock) {
   ProcessEvents();
   EXPECT_EQ(window.StatusText(), "FR:25.00 fps DR:19531 kbps ");
   EXPECT_EQ(app.m_lReceivedBytes.load(), 1000);
+}
 
-  // A new session's receiver restarts the shown-frame counter from 0: the first rates after it
-  // count that session's frames, not the distance to the last session's count.
-  app.m_dwStreamStartTick = clock.Ticks();
-  app.m_dwDisplayedFrames = 0;
-  clock.Advance(2000);
-  app.m_dwDisplayedFrames = 20;
-  ShowImageFromThread();
-  ProcessEvents();
-  EXPECT_EQ(window.StatusText().left(12), "FR:10.00 fps");
+// A new session (CONNECT after DISCONNECT, a re-login, an AV SWITCH) starts its receiver, which
+// begins the measures afresh: the first rate after it counts that session's pictures, whatever
+// the session before had counted at its last update. A session ended soon after its first rate
+// left about as many as the next one shows by its own first: that rate read "FR:0.00 fps" with
+// the pictures moving.
+TEST_F(PainterTest, TheFirstRateOfANewSessionCountsItsOwnPictures) {
+  platform::testing::ManualClock clock(100000);
+  CKavelinDlg& window = OpenWithPicture(clock);
+  CAppData& app = *g_lpApp;
+  struct Case {
+    std::uint32_t before;  // the session before: pictures shown by its last rate update
+    std::uint32_t shown;   // the new session's pictures by its first, two seconds in
+    const char* rate;
+  };
+  for (const Case& c :
+       {Case{75, 20, "FR:10.00 fps"}, Case{57, 57, "FR:28.50 fps"}, Case{57, 58, "FR:29.00 fps"},
+        Case{56, 57, "FR:28.50 fps"}, Case{10, 50, "FR:25.00 fps"}, Case{0, 0, "FR:0.00 fps"}}) {
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.shown);
+    app::BeginStreamMeasures(app, clock.Ticks());
+    clock.Advance(2000);
+    app.m_dwDisplayedFrames = c.before;
+    ShowImageFromThread();
+    ProcessEvents();
+    // The next session, two seconds of pictures in.
+    app::BeginStreamMeasures(app, clock.Ticks());
+    clock.Advance(2000);
+    app.m_dwDisplayedFrames = c.shown;
+    ShowImageFromThread();
+    ProcessEvents();
+    EXPECT_TRUE(window.StatusText().startsWith(c.rate)) << window.StatusText().toStdString();
+    // Its later rates go on from its own count.
+    clock.Advance(2000);
+    app.m_dwDisplayedFrames = c.shown + 50;
+    ShowImageFromThread();
+    ProcessEvents();
+    EXPECT_TRUE(window.StatusText().startsWith("FR:25.00 fps"))
+        << window.StatusText().toStdString();
+  }
 }
 
 // A stream that stops leaves the last picture: once no picture has come for two seconds, the
@@ -261,10 +299,7 @@ TEST_F(PainterTest, RatesOnTheInjectedClock) {
 // pictures come, or while the status line says something else, the watch leaves it.
 TEST_F(PainterTest, RatesFallToZeroTwoSecondsAfterTheLastPicture) {
   platform::testing::ManualClock clock(100000);
-  app::SetClock(&clock);
-  CKavelinDlg& window = Open({.width = 352, .height = 240});
-  auto picture = CodedPicture(352, 240);
-  Hand(picture);
+  CKavelinDlg& window = OpenWithPicture(clock);
   CAppData& app = *g_lpApp;
   app.m_dwStreamStartTick = clock.Ticks();
   app.m_dwDisplayedFrames = 0;

@@ -326,12 +326,22 @@ TEST_P(TransportTest, FramesArriveInOrderAndIntact) {
   server.SetVideoClip(Mpeg4Frames());
   server.SetFrameInterval(milliseconds(2));
   ReceiverRig rig(StreamKind::kVideo, udp, server.Port());
+  // The measures of a session before: the new stream's begin from 0, the main window's
+  // frame-count snapshot with its picture counter.
+  rig.m_app->m_dwDisplayedFrames = 57;
+  rig.m_app->m_dwShownFrames = 57;
+  rig.m_app->m_dwFrameCountSnapshot = 57;
+  rig.m_app->m_dwBitRate = 800;
   rig.Start();
   const auto frames = rig.WaitFrames(Mpeg4Frames().size());
   ASSERT_EQ(frames.size(), Mpeg4Frames().size());
   for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(frames[i], Mpeg4Frames()[i].frame) << "frame " << i;
   }
+  EXPECT_EQ(rig.m_app->m_dwDisplayedFrames.load(), 0u);
+  EXPECT_EQ(rig.m_app->m_dwShownFrames.load(), 0u);
+  EXPECT_EQ(rig.m_app->m_dwFrameCountSnapshot.load(), 0u);
+  EXPECT_EQ(rig.m_app->m_dwBitRate.load(), 0u);
   ASSERT_TRUE(server.WaitForRequests(1, milliseconds(1000)));
   const auto request = server.Requests().front();
   EXPECT_EQ(request.udp, udp);

@@ -1,13 +1,16 @@
 // The gallery's pictures of the login window and its tools: the login window idle, logging in,
 // with result texts, with the keyboard focus and without its skin; the login settings; both address
 // books; the wait box, the clock dialog and the login about box; the LAN search with its confirm
-// box, the connect and firmware dialogs, the folder browser and the copy dialog.
+// box, the connect and firmware dialogs, the folder browser, the copy dialog and its failure box.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -15,10 +18,12 @@
 #include "app/ip_record.h"
 #include "fakes/hand_ticks.h"
 #include "platform/folders.h"
+#include "platform/testing/fake_message_box.h"
 #include "ui/common/clock_st.h"
 #include "ui/common/destination_path_dlg.h"
 #include "ui/common/folder_images.h"
 #include "ui/common/list_ctrl.h"
+#include "ui/common/qt_message_box.h"
 #include "ui/common/skin_loader.h"
 #include "ui/login/address_book_dialog.h"
 #include "ui/login/address_book_list_dlg.h"
@@ -285,6 +290,38 @@ class GalleryFolders final : public ui::IFolderSource {
   std::string m_root;
 };
 
+// The box after a copy into a folder chosen where "MPEG4 Telvora/" cannot be made (a file in its
+// way), as the login window's copy button runs it: the box names that folder.
+void RenderCopyFailure(const std::filesystem::path& folder) {
+  const std::filesystem::path plain = folder / "plain";
+  { std::ofstream(plain) << "a file, not a folder"; }
+  const std::string destination = plain.string() + "/MPEG4 Telvora/";
+  std::error_code notMade;
+  std::filesystem::create_directory(destination, notMade);
+  auto box = std::make_shared<platform::testing::FakeMessageBox>();
+  {
+    const platform::testing::ScopedMessageBox scoped(box);
+    fakes::HandTicks ticks(fakes::HandTicks::RealTicks::kHold);
+    CCopyProgramDlg copy(folder, destination);
+    copy.SetFolderError({destination, notMade});
+    QTimer::singleShot(0, &copy, [&] {
+      ticks.Fire(copy, ui::login::kCopyTimer);
+      copy.EndDialog(ui::IDOK);
+    });
+    copy.DoModal();
+  }
+  const std::vector<platform::testing::ShownMessageBox> shown = box->Shown();
+  if (shown.size() != 1) {
+    std::fprintf(stderr, "kavelin_gallery: copy_program_failed: %zu boxes\n", shown.size());
+    Fail();
+    return;
+  }
+  const auto failed = ui::MakeMessageBox(nullptr, QString::fromStdString(shown[0].text),
+                                         QString::fromStdString(shown[0].caption), shown[0].flags);
+  failed->adjustSize();
+  Save(Shown(*failed), QStringLiteral("copy_program_failed"));
+}
+
 void RenderFolderAndCopy(const std::filesystem::path& folder) {
   const std::filesystem::path root = folder / "browse";
   for (const char* path : {"home/operator/Records", "home/operator/Snapshots", "home/guest",
@@ -315,6 +352,7 @@ void RenderFolderAndCopy(const std::filesystem::path& folder) {
     copy.InitForPicture(100);
     Save(Shown(copy), QStringLiteral("copy_program_done"));
   }
+  RenderCopyFailure(folder);
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "app/ip_record.h"
 #include "app/setting_ini.h"
 #include "app/trace.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "skin/skin_bitmap_list.h"
 
@@ -39,26 +42,74 @@ QString CopyPercentText(int percent) {
   return QStringLiteral("%1%").arg(percent, 3);
 }
 
-QString CopyFailureText(std::size_t total, const std::vector<CopyFailure>& failed) {
-  const bool oneReason =
-      !failed.empty() && std::all_of(failed.begin(), failed.end(), [&](const CopyFailure& f) {
-        return f.error == failed.front().error;
-      });
-  const auto reason = [](const CopyFailure& failure) {
-    return QString::fromStdString(failure.error.message());
+namespace {
+
+QString ReasonText(const std::error_code& error) {
+  return QString::fromStdString(error.message());
+}
+
+// The folders that kept files out, a paragraph for each cause and reason: "This folder could
+// not be made: Not a directory." over the folder, or "These folders ..." over one a line.
+QStringList FolderParagraphs(const std::vector<CopyFailure>& failed) {
+  struct Paragraph {
+    CopyCause cause;
+    std::error_code error;
+    std::vector<std::string> folders;
   };
-  QString text =
-      QStringLiteral("%1 of the %2 files could not be copied").arg(failed.size()).arg(total);
-  text += oneReason ? QStringLiteral(": %1.\n").arg(reason(failed.front())) : QStringLiteral(".\n");
-  const std::size_t listed = std::min(failed.size(), kListedFailures);
-  for (std::size_t i = 0; i < listed; ++i) {
-    text += QStringLiteral("\n") + QString::fromStdString(failed[i].file);
-    if (!oneReason)
-      text += QStringLiteral(": ") + reason(failed[i]);
+  std::vector<Paragraph> paragraphs;
+  for (const CopyFailure& failure : failed) {
+    if (failure.cause == CopyCause::kFile)
+      continue;
+    auto paragraph = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const Paragraph& p) {
+      return p.cause == failure.cause && p.error == failure.error;
+    });
+    if (paragraph == paragraphs.end())
+      paragraph = paragraphs.insert(paragraphs.end(), {failure.cause, failure.error, {}});
+    if (std::find(paragraph->folders.begin(), paragraph->folders.end(), failure.folder) ==
+        paragraph->folders.end()) {
+      paragraph->folders.push_back(failure.folder);
+    }
   }
-  if (failed.size() > listed)
-    text += QStringLiteral("\nand %1 more").arg(failed.size() - listed);
-  return text;
+  QStringList texts;
+  for (const Paragraph& paragraph : paragraphs) {
+    QString text = paragraph.folders.size() == 1 ? QStringLiteral("This folder could not be ")
+                                                 : QStringLiteral("These folders could not be ");
+    text += paragraph.cause == CopyCause::kFolderNotMade ? QStringLiteral("made: ")
+                                                         : QStringLiteral("written: ");
+    text += ReasonText(paragraph.error) + QStringLiteral(".");
+    for (const std::string& folder : paragraph.folders)
+      text += QStringLiteral("\n") + QString::fromStdString(folder);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+}  // namespace
+
+QString CopyFailureText(std::size_t total, const std::vector<CopyFailure>& failed) {
+  std::vector<CopyFailure> own;
+  std::copy_if(failed.begin(), failed.end(), std::back_inserter(own),
+               [](const CopyFailure& f) { return f.cause == CopyCause::kFile; });
+  const bool oneReason = own.size() == failed.size() && !own.empty() &&
+                         std::all_of(own.begin(), own.end(), [&](const CopyFailure& f) {
+                           return f.error == own.front().error;
+                         });
+  QStringList paragraphs = {
+      QStringLiteral("%1 of the %2 files could not be copied").arg(failed.size()).arg(total) +
+      (oneReason ? QStringLiteral(": %1.").arg(ReasonText(own.front().error))
+                 : QStringLiteral("."))};
+  paragraphs += FolderParagraphs(failed);
+  QStringList names;
+  const std::size_t listed = std::min(own.size(), kListedFailures);
+  for (std::size_t i = 0; i < listed; ++i) {
+    names.push_back(QString::fromStdString(own[i].file) +
+                    (oneReason ? QString() : QStringLiteral(": ") + ReasonText(own[i].error)));
+  }
+  if (own.size() > listed)
+    names.push_back(QStringLiteral("and %1 more").arg(own.size() - listed));
+  if (!names.isEmpty())
+    paragraphs.push_back(names.join(QLatin1Char('\n')));
+  return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 std::error_code CopyFileOver(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -162,22 +213,38 @@ void CCopyProgramDlg::ShowPercent(int percent) {
   m_pProgress->repaint();
 }
 
-std::error_code CCopyProgramDlg::CopyOne(const std::filesystem::path& source,
-                                         const std::filesystem::path& destination) const {
+namespace {
+
+// A refusal to write: a file that is not there and is refused so could not be made in its folder.
+bool WriteRefused(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::read_only_file_system;
+}
+
+}  // namespace
+
+std::optional<CopyFailure> CCopyProgramDlg::CopyOne(const std::string& file) const {
+  const std::filesystem::path source = m_source / file;
+  const std::filesystem::path destination = m_destination / file;
   std::error_code error;
   // A destination that is the source itself is already in place: copying it onto itself
   // would truncate it.
   if (std::filesystem::equivalent(source, destination, error))
-    return {};
+    return std::nullopt;
   error = m_copyFile(source, destination);
-  // A folder that could not be made leaves its files nowhere to go: the reason it was not made
-  // is what the operator can act on, not that it is missing.
-  if (error == std::errc::no_such_file_or_directory && m_folderError) {
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(destination.parent_path(), ignored))
-      return m_folderError;
+  if (!error)
+    return std::nullopt;
+  // What the operator can act on is the folder: one that could not be made leaves its files
+  // nowhere to go, and one that refuses a new file refuses them all.
+  std::error_code ignored;
+  const std::string folder = platform::WithTrailingSlash(destination.parent_path().string());
+  if (m_folderError.error && folder.starts_with(m_folderError.folder) &&
+      !std::filesystem::is_directory(folder, ignored)) {
+    return CopyFailure{file, m_folderError.error, CopyCause::kFolderNotMade, m_folderError.folder};
   }
-  return error;
+  if (WriteRefused(error) && !std::filesystem::exists(destination, ignored))
+    return CopyFailure{file, error, CopyCause::kFolderNotWritten, folder};
+  return CopyFailure{file, error, CopyCause::kFile, {}};
 }
 
 void CCopyProgramDlg::Copy() {
@@ -192,10 +259,10 @@ void CCopyProgramDlg::Copy() {
       toCopy.push_back(file);
   }
   for (std::size_t i = 0; i < toCopy.size(); ++i) {
-    if (const std::error_code error = CopyOne(m_source / toCopy[i], m_destination / toCopy[i])) {
-      m_failed.push_back({toCopy[i], error});
+    if (std::optional<CopyFailure> failure = CopyOne(toCopy[i])) {
       DebugPrint("CCopyProgramDlg : %s was not copied (%s)\n", toCopy[i].c_str(),
-                 error.message().c_str());
+                 failure->error.message().c_str());
+      m_failed.push_back(std::move(*failure));
     }
     // The files in place so far: a file that failed holds the progress back.
     ShowPercent(CopiedPercent(i + 1 - m_failed.size(), toCopy.size()));

@@ -346,18 +346,18 @@ void LoginDialog::OnCopyButton() {
   if (ui::RunModal(browser) != ui::IDOK)
     return;
   // 2. "MPEG4 Telvora/" in it, with its skin folders; one that cannot be made is traced, and
-  // the copy tells the first one's reason for the files that find no folder.
+  // the copy tells the first one, with its reason, for the files that find no folder.
   const std::string folder = platform::WithTrailingSlash(browser.GetPath());
   const std::string destination = folder + kCopyFolderName;
-  std::error_code notMade;
+  ui::login::CopyFolderError notMade;
   for (const std::string& directory :
        {destination, destination + "BMP/", destination + "BMP/LOGIN/"}) {
     std::error_code error;
     std::filesystem::create_directory(directory, error);
     if (error) {
       DebugPrint("Couldn't create new directory \n");
-      if (!notMade)
-        notMade = error;
+      if (!notMade.error)
+        notMade = {directory, error};
     }
   }
   // 3. The copy.

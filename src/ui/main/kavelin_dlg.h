@@ -352,7 +352,6 @@ class CKavelinDlg : public ui::UiDialog {
   // the GUI thread, under m_rateLock.
   mainwin::FrameHandoff m_frames;
   std::mutex m_rateLock;
-  std::uint32_t m_dwFrameSnapshot = 0;
   std::string m_strFrameRateText;
   std::string m_strDataRateText;
   std::atomic<bool> m_bRepaintQueued{false};

@@ -216,14 +216,16 @@ bool CKavelinDlg::UpdateRates(std::uint32_t now, CFrameHeader* header, PainterUp
     return false;
   const std::uint32_t counter = app.m_dwDisplayedFrames.load();
   RateSample sample;
-  // A counter below the snapshot was restarted from 0 by a new session's receiver: its frames
-  // are all this session's.
-  sample.frames = counter >= m_dwFrameSnapshot ? counter - m_dwFrameSnapshot : counter;
+  // A new stream's receiver sets the counter and the snapshot back to 0 together; a counter
+  // below the snapshot was set back after the snapshot was taken: its frames are all the new
+  // stream's.
+  const std::uint32_t snapshot = app.m_dwFrameCountSnapshot.load();
+  sample.frames = counter >= snapshot ? counter - snapshot : counter;
   const std::int64_t received = app.m_lReceivedBytes.load();
   sample.bytes = received > 0 ? static_cast<std::uint64_t>(received) : 0;
   sample.elapsedMs = elapsed;
   sample.standard = app.m_byVideoStandard.load();
-  m_dwFrameSnapshot = counter;
+  app.m_dwFrameCountSnapshot = counter;
   const float rate = FrameRate(sample);
   g_fDisplayFrameRate = rate;
   m_strFrameRateText = FrameRateText(rate);
