@@ -872,8 +872,9 @@ int CKavelinApp::ExitInstance() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kAbandonedGraceMs);
   const bool threadsEnded = app::WaitForAbandonedThreads(kAbandonedGraceMs);
   // Every session still open is told ended: one whose streams never started, one a login given
-  // up at the end had just opened.
-  net::Sessions().TellAllEnded();
+  // up at the end had just opened; and once more one told ended into an outage whose server has
+  // not answered a login since.
+  net::Sessions().TellAllEndedAtTheEnd();
   const app::MediaEngineHooks hooks = app::MediaHooks();
   if (hooks.recorderThreadsEnded) {
     hooks.recorderThreadsEnded(app::MillisecondsUntil(graceEnd));

@@ -26,6 +26,17 @@ int Send(INetEnvironment& environment, CCgiUrl& url, std::uint16_t timeoutSecond
   return code;
 }
 
+// Whether the server answered the login says whether the sessions told ended there lately had
+// their closing datagram (net/open_sessions.h). A login cut by a stop says nothing.
+void NoteServerAnswer(const INetEnvironment& environment, int code, const std::string& opened,
+                      const platform::StopToken& stop) {
+  if (code != 0) {
+    Sessions().LoginAnswered(PeerOf(environment, opened));
+  } else if (!stop.StopRequested()) {
+    Sessions().LoginUnanswered(PeerOf(environment, {}));
+  }
+}
+
 }  // namespace
 
 LoginStep SendLogin(INetEnvironment& environment, const LoginRequest& request) {
@@ -35,11 +46,15 @@ LoginStep SendLogin(INetEnvironment& environment, const LoginRequest& request) {
   std::string reply;
   LoginStep step;
   step.code = Send(environment, url, request.timeoutSeconds, reply, request.stop);
-  if (step.code != 1)
+  if (step.code != 1) {
+    NoteServerAnswer(environment, step.code, {}, request.stop);
     return step;
+  }
   LoginReplyFields fields = ParseLoginReplyFields(reply);
-  if (fields.sessionId && !fields.sessionId->empty())
-    step.session = Sessions().Open(PeerOf(environment, *fields.sessionId));
+  const std::string opened = fields.sessionId.value_or(std::string());
+  NoteServerAnswer(environment, step.code, opened, request.stop);
+  if (!opened.empty())
+    step.session = Sessions().Open(PeerOf(environment, opened));
   // A login stopped meanwhile leaves the session as it was: a later login owns it.
   if (request.stop.StopRequested())
     return step;

@@ -46,7 +46,8 @@ struct StreamStep {
 // session text. Once accepted, the reply's session id (when it has one) becomes the
 // environment's session, and the step holds it. A login accepted while its stop was requested
 // leaves the environment's session as it was; the step still holds the session the server
-// opened, for it to be told ended.
+// opened, for it to be told ended. Whether the server answered at all is told to the session
+// ledger, which tells again there the sessions whose closing datagram went into an outage.
 LoginStep SendLogin(INetEnvironment& environment, const LoginRequest& request);
 
 // "/RequestStream.cgi", with "SessionID" when the environment has a session text.

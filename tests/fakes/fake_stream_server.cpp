@@ -274,6 +274,12 @@ void FakeStreamServer::ReleaseHold() {
   }
   m_Changed.notify_all();
 }
+void FakeStreamServer::BeginOutage() {
+  m_bOutage = true;
+}
+void FakeStreamServer::EndOutage() {
+  m_bOutage = false;
+}
 void FakeStreamServer::SetFaults(StreamFaults faults) {
   std::lock_guard lock(m_Lock);
   m_Faults = std::move(faults);
@@ -332,7 +338,7 @@ void FakeStreamServer::Record(const StreamStartRequest& request) {
 void FakeStreamServer::ServeTcp() {
   while (!m_bStopping.load() && std::chrono::steady_clock::now() < m_EndOfLife) {
     SocketFd accepted = AcceptWithin(m_Ports.listener.Get(), kPollSliceMs);
-    if (!accepted)
+    if (!accepted || m_bOutage.load())
       continue;
     // Each packet goes out when it is written, as the device sends them.
     const int noDelay = 1;
@@ -370,7 +376,7 @@ void FakeStreamServer::ServeUdp() {
     socklen_t length = sizeof peer;
     const ssize_t n = ::recvfrom(m_Ports.datagram.Get(), datagram, sizeof datagram, 0,
                                  reinterpret_cast<sockaddr*>(&peer), &length);
-    if (n <= 0)
+    if (n <= 0 || m_bOutage.load())
       continue;
     const std::string text(datagram, static_cast<std::size_t>(n));
     if (!Complete(text))
@@ -491,7 +497,7 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
           due = std::chrono::steady_clock::now();
         alive = SleepUntilUnlessStopped(due);
       }
-      if (m_bStopping.load() || m_nStreamEnds.load() != ends)
+      if (m_bStopping.load() || m_nStreamEnds.load() != ends || m_bOutage.load())
         alive = false;
     }
   }
@@ -502,7 +508,7 @@ void FakeStreamServer::Stream(int socket, bool udp, const void* peer, std::size_
   m_Changed.notify_all();
   // Silent until the client goes or the server stops (a TCP connection only).
   while (!udp && alive && !closeAtEnd && !m_bStopping.load() && m_nStreamEnds.load() == ends &&
-         std::chrono::steady_clock::now() < m_EndOfLife) {
+         !m_bOutage.load() && std::chrono::steady_clock::now() < m_EndOfLife) {
     if (PollFor(socket, POLLIN, kPollSliceMs)) {
       char scratch[256];
       if (::recv(socket, scratch, sizeof scratch, 0) <= 0)

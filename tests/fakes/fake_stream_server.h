@@ -116,6 +116,11 @@ class FakeStreamServer {
   void SetPacketOptions(PacketOptions options);
   // Lets the packets held by the holdBeforePacket fault go.
   void ReleaseHold();
+  // An outage, as of a device whose link is down or that restarts: until EndOutage every stream
+  // ends (a TCP stream's connection closes, a UDP stream goes silent) and none starts (a
+  // connection is closed unread, a start datagram swallowed; neither is recorded).
+  void BeginOutage();
+  void EndOutage();
 
   std::vector<StreamStartRequest> Requests() const;
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -164,6 +169,7 @@ class FakeStreamServer {
   std::atomic<std::uint32_t> m_nPacketsSent{0};
   std::atomic<std::uint32_t> m_nFramesSent{0};
   std::atomic<std::uint32_t> m_nStreamEnds{0};
+  std::atomic<bool> m_bOutage{false};  // BeginOutage .. EndOutage
 
   std::thread m_TcpThread;
   std::thread m_UdpThread;

@@ -402,6 +402,45 @@ void FakeVideoServer::ClearRecords() {
   m_nConnections = 0;
 }
 
+void FakeVideoServer::BeginOutage() {
+  std::lock_guard lock(m_Lock);
+  m_bOutage = true;
+}
+
+void FakeVideoServer::EndOutage() {
+  std::lock_guard lock(m_Lock);
+  m_bOutage = false;
+}
+
+std::vector<std::string> FakeVideoServer::SwallowedDatagrams() const {
+  std::lock_guard lock(m_Lock);
+  return m_SwallowedDatagrams;
+}
+
+bool FakeVideoServer::WaitForSwallowedDatagrams(std::size_t count, milliseconds timeout) const {
+  std::unique_lock lock(m_Lock);
+  return m_Changed.wait_for(lock, timeout, [&] { return m_SwallowedDatagrams.size() >= count; });
+}
+
+bool FakeVideoServer::WaitForUnansweredConnections(std::size_t count, milliseconds timeout) const {
+  std::unique_lock lock(m_Lock);
+  return m_Changed.wait_for(lock, timeout, [&] { return m_nUnansweredConnections >= count; });
+}
+
+bool FakeVideoServer::UnansweredInOutageLocked() {
+  if (!m_bOutage)
+    return false;
+  ++m_nUnansweredConnections;
+  return true;
+}
+
+bool FakeVideoServer::SwallowedInOutageLocked(const char* datagram, std::size_t length) {
+  if (!m_bOutage)
+    return false;
+  m_SwallowedDatagrams.emplace_back(datagram, length);
+  return true;
+}
+
 bool FakeVideoServer::SleepUnlessStopped(milliseconds duration) const {
   std::unique_lock lock(m_Lock);
   return !m_Changed.wait_for(lock, duration, [&] { return m_bStop; });
@@ -446,6 +485,10 @@ void FakeVideoServer::ServeTcp() {
     if (!connection)
       continue;
     std::lock_guard lock(m_Lock);
+    if (UnansweredInOutageLocked()) {
+      m_Changed.notify_all();
+      continue;  // closed unread as it goes
+    }
     ++m_nConnections;
     // One thread per connection, so a delayed reply does not hold the others back.
     m_ConnectionThreads.emplace_back(
@@ -539,8 +582,10 @@ void FakeVideoServer::ServeUdp() {
       continue;
     {
       std::lock_guard lock(m_Lock);
-      m_Datagrams.emplace_back(datagram, static_cast<std::size_t>(n));
-      NoteClosedSessionLocked(m_Datagrams.back());
+      if (!SwallowedInOutageLocked(datagram, static_cast<std::size_t>(n))) {
+        m_Datagrams.emplace_back(datagram, static_cast<std::size_t>(n));
+        NoteClosedSessionLocked(m_Datagrams.back());
+      }
     }
     m_Changed.notify_all();
   }

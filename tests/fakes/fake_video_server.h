@@ -129,6 +129,16 @@ class FakeVideoServer {
   std::size_t ConnectionCount() const;
   void ClearRecords();
 
+  // An outage, as of a device whose link is down or that restarts: from BeginOutage to EndOutage
+  // no request is answered (a connection is closed unread, and not recorded) and every datagram
+  // is swallowed (kept apart from Datagrams(), and ending no session).
+  void BeginOutage();
+  void EndOutage();
+  std::vector<std::string> SwallowedDatagrams() const;
+  bool WaitForSwallowedDatagrams(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Connections closed unanswered during outages.
+  bool WaitForUnansweredConnections(std::size_t count, std::chrono::milliseconds timeout) const;
+
  private:
   void ServeTcp();
   void ServeUdp();
@@ -141,6 +151,10 @@ class FakeVideoServer {
   // A closing datagram ends its session (m_Lock held).
   void NoteClosedSessionLocked(const std::string& datagram);
   void InstallBuiltInHandlers();
+  // During an outage a connection is counted unanswered and a datagram swallowed; true then
+  // (m_Lock held).
+  bool UnansweredInOutageLocked();
+  bool SwallowedInOutageLocked(const char* datagram, std::size_t length);
 
   LoopbackPorts m_Ports;
   std::chrono::steady_clock::time_point m_EndOfLife;
@@ -165,6 +179,9 @@ class FakeVideoServer {
   std::function<void(const RecordedRequest&, const FakeReply&)> m_RequestObserver;
   std::unique_ptr<FakeOnlineUsers> m_pOnlineUsers;
   std::unique_ptr<FakeServerLog> m_pServerLog;
+  bool m_bOutage = false;
+  std::vector<std::string> m_SwallowedDatagrams;
+  std::size_t m_nUnansweredConnections = 0;
 
   std::thread m_TcpThread;
   std::thread m_UdpThread;

@@ -1,15 +1,19 @@
 // The one login exchange: what each request carries, the session the login reply hands to the
 // stream request, where it stops (a refused login, a stop requested meanwhile), that it
-// stores nothing but the environment's session, and that a session the login opened and the
-// exchange does not go on with is told ended.
+// stores nothing but the environment's session, that a session the login opened and the
+// exchange does not go on with is told ended, and that one told ended into an outage is told
+// again once the server answers a login.
 #include "net/login_exchange.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_video_server.h"
+#include "fakes/wait_until.h"
 #include "net/net_environment.h"
 
 namespace {
@@ -139,6 +143,67 @@ TEST_F(LoginExchangeTest, ASessionTheExchangeDoesNotGoOnWithIsToldEnded) {
     EXPECT_EQ(m_server.Sessions().opened, opened);
     EXPECT_EQ(m_server.Sessions().ended, opened);
   }
+}
+
+// The closing datagrams the server received for the session.
+std::size_t ClosesOf(const std::vector<std::string>& datagrams, const std::string& id) {
+  const std::string close = "Session: " + id + "\r\nConnection: Close\r\n";
+  return static_cast<std::size_t>(std::count_if(
+      datagrams.begin(), datagrams.end(),
+      [&](const std::string& datagram) { return datagram.find(close) != std::string::npos; }));
+}
+
+// A session in use is told ended by its user's last datagram (as the receiver report sends it).
+// When the server was away then, the next login goes unanswered, and once a login is answered
+// there, accepted or refused (as a server at its limit of users refuses it), the session is told
+// ended again. Where the server answered, each session has its one closing datagram.
+TEST_F(LoginExchangeTest, ASessionToldEndedIntoAnOutageIsToldAgainWhenTheServerAnswers) {
+  struct Case {
+    const char* name;
+    bool outage;
+    int answerStatus;  // of the login after the end
+  };
+  const Case cases[] = {{"answered at once", false, 200},
+                        {"away, then accepted", true, 200},
+                        {"away, then refused at the limit of users", true, 201}};
+  m_server.NumberSessions();
+  std::size_t swallowed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string id;
+    {
+      const net::LoginExchange used = net::RunLoginExchange(m_environment, m_request, 1);
+      ASSERT_EQ(used.code, 1);
+      ASSERT_TRUE(used.session);
+      used.session->Keep();
+      id = used.session->SessionId();
+    }
+    if (c.outage)
+      m_server.BeginOutage();
+    EXPECT_TRUE(net::TellSessionEnded(net::PeerOf(m_environment, id)));
+    net::Sessions().Ended(id);
+    if (c.outage) {
+      EXPECT_EQ(net::SendLogin(m_environment, m_request).code, 0);
+      ASSERT_TRUE(m_server.WaitForSwallowedDatagrams(++swallowed, std::chrono::seconds(20)));
+      EXPECT_EQ(ClosesOf(m_server.SwallowedDatagrams(), id), 1u);
+      m_server.EndOutage();
+    }
+    if (c.answerStatus != 200)
+      m_server.QueueReply("/Login.cgi", fakes::FakeReply::Status(c.answerStatus));
+    // An accepted login's session is told ended as its step goes.
+    EXPECT_EQ(net::SendLogin(m_environment, m_request).code, c.answerStatus == 200 ? 1 : 17);
+    // A marker from a socket of the test's own comes in after anything the client sent.
+    const std::string marker = std::string("marker ") + c.name;
+    EXPECT_TRUE(net::TellSessionEnded(net::PeerOf(m_environment, marker)));
+    ASSERT_TRUE(fakes::WaitUntil([&] { return ClosesOf(m_server.Datagrams(), marker) == 1; }));
+    EXPECT_EQ(m_server.Sessions().Open(), 0u);
+    EXPECT_EQ(ClosesOf(m_server.Datagrams(), id), 1u);
+  }
+  // Every session the server opened had its one closing datagram.
+  const std::vector<std::string> datagrams = m_server.Datagrams();
+  for (std::size_t n = 1; n <= m_server.Sessions().opened; ++n)
+    EXPECT_EQ(ClosesOf(datagrams, "S" + std::to_string(n)), 1u) << n;
+  EXPECT_EQ(net::Sessions().ToTellAgainCount(), 0u);
 }
 
 }  // namespace

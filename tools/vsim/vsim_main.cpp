@@ -7,7 +7,7 @@
 //        --jpeg-height H] [--level N] [--interval MS] [--seconds N] [--off-row-config]
 //        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
 //        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]... [--cut-every N]
-//        [--stream-requests refuse|cut|slow[@AFTER]]
+//        [--stream-requests refuse|cut|slow[@AFTER]] [--outage SECONDS@AFTER]...
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
@@ -35,9 +35,12 @@
 // link does. --stream-requests answers the stream requests ("/RequestStream.cgi") from AFTER
 // seconds of its run on (from the start without @AFTER) with a refusal (status 203), by closing
 // the connection without a reply (cut), or 6 s late (slow, longer than the client waits), as a
-// device does that takes logins but has no stream to give. Every accepted login opens a session
-// of its own id; vsim prints how many are open whenever a login opens one or the client tells
-// one ended.
+// device does that takes logins but has no stream to give. --outage takes the device away from
+// AFTER seconds of its run on for SECONDS seconds, as a link that goes down does: its streams
+// end (a TCP stream's connection closes, a UDP stream goes silent), no request is answered and
+// every datagram the client sends meanwhile is lost; it may be given more than once. Every
+// accepted login opens a session of its own id; vsim prints how many are open whenever a login
+// opens one or the client tells one ended, and when an outage begins or ends.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +90,7 @@ struct Options {
   long cutEvery = 0;
   std::string streamRequestFault;  // "", "refuse", "cut" or "slow"
   long streamRequestFaultAfter = 0;
+  std::vector<Step> outages;
 };
 
 struct Clip {
@@ -152,6 +156,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!ParsePair(argv[++i], '@', false, gap.seconds, gap.after))
         return false;
       (arg == "--gap" ? o.gaps : o.stalls).push_back(gap);
+    } else if (arg == "--outage" && hasValue) {
+      Options::Step outage;
+      if (!ParsePair(argv[++i], '@', false, outage.seconds, outage.after))
+        return false;
+      o.outages.push_back(outage);
     } else if (arg == "--cut-every" && hasValue) {
       o.cutEvery = std::atol(argv[++i]);
       if (o.cutEvery < 1 || o.cutEvery > 1000000)
@@ -194,6 +203,32 @@ std::vector<fakes::ClipFrame> LoadClip(const Clip& clip, bool jpeg, int interval
   return jpeg ? fakes::JpegClip(bytes, step) : fakes::Mpeg4Clip(bytes, step);
 }
 
+// Begins or ends the device's outage (--outage) as the run's seconds come into one or leave it,
+// and says so with the closing datagrams lost so far; inOutage is whether one is under way.
+void FollowOutages(const Options& o, double seconds, bool& inOutage, fakes::FakeVideoServer& web,
+                   fakes::FakeStreamServer& stream) {
+  const bool now = std::any_of(o.outages.begin(), o.outages.end(), [seconds](const auto& outage) {
+    return outage.after <= seconds && seconds < outage.after + outage.seconds;
+  });
+  if (now == inOutage)
+    return;
+  inOutage = now;
+  if (now) {
+    web.BeginOutage();
+    stream.BeginOutage();
+  } else {
+    web.EndOutage();
+    stream.EndOutage();
+  }
+  const auto swallowed = web.SwallowedDatagrams();
+  const auto closes = std::count_if(swallowed.begin(), swallowed.end(), [](const std::string& d) {
+    return d.find("\r\nConnection: Close\r\n") != std::string::npos;
+  });
+  std::printf("vsim: %.1f s outage %s (closing datagrams lost in outages so far: %ld)\n", seconds,
+              now ? "begins" : "ends", static_cast<long>(closes));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +241,7 @@ int main(int argc, char** argv) {
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
         "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--gap SECONDS@AFTER]... "
         "[--stall SECONDS@AFTER]... [--cut-every N] "
-        "[--stream-requests refuse|cut|slow[@AFTER]]\n",
+        "[--stream-requests refuse|cut|slow[@AFTER]] [--outage SECONDS@AFTER]...\n",
         kMaxSeconds);
     return 2;
   }
@@ -311,8 +346,12 @@ int main(int argc, char** argv) {
   std::size_t told = 0;
   std::size_t reportsTold = 0;
   std::uint32_t framesSent = 0;
+  bool inOutage = false;
   while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FollowOutages(o,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                  inOutage, web, stream);
     const auto requests = stream.Requests();
     for (; told < requests.size(); ++told) {
       std::string commands;
