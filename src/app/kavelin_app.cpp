@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
+#include "app/ip_record.h"
 #include "app/kernel_threads.h"
 #include "app/login_pass.h"
 #include "app/program_end.h"
@@ -30,6 +32,7 @@
 #include "net/open_sessions.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 
 CKavelinApp theApp;
@@ -193,6 +196,19 @@ void TellAlarmRecordsNotEntered(const std::vector<UnfinishedRecord>& found) {
       static_cast<std::size_t>(count), g_AlarmDatabase.FullName().c_str());
   app::TraceLine(text);
   std::fprintf(stderr, "kavelin: %s", text.c_str());
+}
+
+// The temporary files that writes of the settings, the address book and the command file left
+// when a kill, a crash or a power cut cut them (platform::WriteFileAtomically).
+void RemoveWriteLeftovers(const std::string& settingsFile) {
+  const std::filesystem::path program = platform::ProgramFolder();
+  for (const std::filesystem::path& file : {std::filesystem::path(settingsFile),
+                                            app::IPRecordPath(program), program / "CtrlFile.ini"}) {
+    for (const std::string& name : platform::RemoveAtomicWriteLeftovers(file)) {
+      app::TraceLine("CKavelinApp::InitInstance : " + name +
+                     ", left by a write of the program that was cut, is removed \n");
+    }
+  }
 }
 
 }  // namespace
@@ -808,6 +824,7 @@ int CKavelinApp::InitInstance() {
   const std::string programDir = app.m_SettingINI.m_strProgramDir;
   PrepareRollingTrace(30, programDir);
   app.m_TraceFile.Open(programDir);
+  RemoveWriteLeftovers(app.m_SettingINI.SettingFilePath());
   // Records a crash, a kill or a power cut left unfinished are finished before any new one.
   const std::vector<UnfinishedRecord> finished = FinishUnfinishedRecords(
       app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath), programDir,
