@@ -3,8 +3,8 @@
 //   LD_PRELOAD=build/release/lib/libkavelin_slow_sync.so KAVELIN_SLOW_SYNC_MS=2000 kavelin
 // it makes every fsync(2) and fdatasync(2) of the process wait KAVELIN_SLOW_SYNC_MS milliseconds
 // before it does it. With KAVELIN_SLOW_SYNC_LOG=1 each sync is told on the standard error: its
-// thread, the file, and when it began and ended (milliseconds since the first sync). Nothing of
-// it is part of the program.
+// thread (name and id), the file, and when it began and ended (milliseconds since the first
+// sync). Nothing of it is part of the program.
 #include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -36,6 +36,24 @@ std::string NameOf(int fd) {
   return length > 0 ? std::string(name, static_cast<std::size_t>(length)) : "?";
 }
 
+// The calling thread's name, as the program gave it.
+std::string ThreadName() {
+  const long tid = ::syscall(SYS_gettid);
+  std::FILE* comm = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/comm").c_str(), "r");
+  char name[64] = {};
+  if (comm != nullptr) {
+    if (std::fgets(name, sizeof name, comm) == nullptr) {
+      name[0] = '\0';
+    }
+    std::fclose(comm);
+  }
+  std::string text(name);
+  while (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  return text + " (" + std::to_string(tid) + ")";
+}
+
 template <typename Call>
 int Slowly(const char* what, int fd, Call call) {
   static const long delayMs = EnvNumber("KAVELIN_SLOW_SYNC_MS");
@@ -49,9 +67,8 @@ int Slowly(const char* what, int fd, Call call) {
   const int result = call(fd);
   const int error = errno;
   if (log) {
-    std::fprintf(stderr, "slow_sync: %s thread %ld %s %.0f..%.0f ms\n", what,
-                 static_cast<long>(::syscall(SYS_gettid)), NameOf(fd).c_str(), begun,
-                 MillisecondsSinceFirst());
+    std::fprintf(stderr, "slow_sync: %s on thread %s: %s %.0f..%.0f ms\n", what,
+                 ThreadName().c_str(), NameOf(fd).c_str(), begun, MillisecondsSinceFirst());
   }
   errno = error;
   return result;
