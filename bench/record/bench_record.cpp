@@ -43,14 +43,21 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return condition();
 }
 
-void BM_RecordFrames(benchmark::State& state) {
-  const auto recorders = static_cast<int>(state.range(0));
-  const auto dir = BenchDir();
-  CSystemBuffer ring;
+// The recorders' environment: the ring, no message box, the alarm list in the bench's folder.
+RecorderEnvironment BenchEnvironment(CSystemBuffer& ring, const std::filesystem::path& dir) {
   ring.Allocate();
   RecorderEnvironment env = RecorderEnvironment::Defaults();
   env.ring = &ring;
   env.showMessage = [](std::string_view, std::uint32_t) {};
+  env.programDir = [dir] { return dir.string(); };
+  return env;
+}
+
+void BM_RecordFrames(benchmark::State& state) {
+  const auto recorders = static_cast<int>(state.range(0));
+  const auto dir = BenchDir();
+  CSystemBuffer ring;
+  RecorderEnvironment env = BenchEnvironment(ring, dir);
   env.nowSeconds = [] { return std::int64_t{1000}; };
   auto alarm = std::make_shared<CAlarmRecord>(env);
   auto user = std::make_shared<CUserRecord>(env);
@@ -121,10 +128,7 @@ void BM_RecordEndOnASlowDisk(benchmark::State& state) {
   constexpr std::uint32_t kAfterLimit = 30;
   const auto dir = BenchDir();
   CSystemBuffer ring;
-  ring.Allocate();
-  RecorderEnvironment env = RecorderEnvironment::Defaults();
-  env.ring = &ring;
-  env.showMessage = [](std::string_view, std::uint32_t) {};
+  const RecorderEnvironment env = BenchEnvironment(ring, dir);
   std::vector<std::uint8_t> bytes(kEndFrameBytes, 0x5A);
   bytes[0] = 0;
   bytes[1] = 0;

@@ -3,7 +3,6 @@
 // sizes the buffers can hold.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "fakes/other_process.h"
 #include "fakes/wait_until.h"
 #include "lifecycle_fixture.h"
 #include "media/frame_header.h"
@@ -196,13 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
 // command file left when a kill or a power cut cut them, and only those (the rules:
 // platform::RemoveAtomicWriteLeftovers), before the login window.
 TEST_F(StartupTest, AStartRemovesWhatCutWritesOfItsFilesLeft) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const pid_t child = fakes::EndedProcessId();
+  ASSERT_GT(child, 0);
   const std::string ended = "." + std::to_string(child) + ".";  // a process that no longer runs
   const std::vector<std::string> cut = {".Setting.ini" + ended + "aB3xZ9",
                                         ".IPRecord.dat" + ended + "Qw12Er",

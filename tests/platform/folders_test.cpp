@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/other_process.h"
 #include "fakes/temp_folder.h"
 #include "platform/disk_sync.h"
 
@@ -198,13 +198,8 @@ TEST(FoldersTest, AtomicWriteTempPidReadsOnlyTheNamesOfTheWrite) {
 // machine), nor anything that is no regular file or is not the file's.
 TEST(FoldersTest, RemoveAtomicWriteLeftoversRemovesOnlyWhatCutWritesLeft) {
   TempFolder folder;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const pid_t child = fakes::EndedProcessId();
+  ASSERT_GT(child, 0);
   const std::string ended = std::to_string(child);  // a process that ran and no longer does
   const std::string self = std::to_string(::getpid());
   const auto make = [&](const std::string& name, std::time_t age = 0) {

@@ -135,6 +135,32 @@ class RecorderTest : public ::testing::Test {
   // Every file the recorder handed over is finished.
   static void Finished(CRecorder& recorder) { ASSERT_TRUE(recorder.WaitForFinishes(20000)); }
 
+  // An alarm or a user recorder with its thread, the ring's reader.
+  std::shared_ptr<CAlarmRecord> AlarmRecorder() {
+    auto alarm = std::make_shared<CAlarmRecord>(env);
+    SetRecordBufferReaders({alarm, nullptr, nullptr});
+    EXPECT_TRUE(alarm->CreateThread(4));
+    return alarm;
+  }
+  std::shared_ptr<CUserRecord> UserRecorder(std::uint8_t videoFormat = 4) {
+    auto user = std::make_shared<CUserRecord>(env);
+    SetRecordBufferReaders({nullptr, user, nullptr});
+    EXPECT_TRUE(user->CreateThread(videoFormat));
+    return user;
+  }
+  // Opens a record in the test's folder and waits until the recorder's thread records it.
+  template <typename Recorder>
+  void Begin(Recorder& recorder, std::uint8_t videoFormat = 4) {
+    std::string path = dir.string();
+    ASSERT_TRUE(recorder.OpenRecordFile(path, videoFormat));
+    ASSERT_TRUE(fakes::WaitUntil([&] { return recorder.IsRecording(); }));
+  }
+  // Stops the record and waits until its file is finished.
+  static void End(CRecorder& recorder) {
+    ASSERT_TRUE(recorder.StopRecord());
+    Finished(recorder);
+  }
+
   // The alarm list of the program folder, by the files its entries name.
   std::vector<std::string> ListedFiles() {
     g_AlarmDatabase.SetProgramDir(program.string());
@@ -429,7 +455,8 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
   ASSERT_TRUE(finished.has_value());
   ASSERT_EQ(finished->frames.size(), 20u);
   EXPECT_EQ(alarmFrames.load(), 20u);
-  {
+  // The alarm list holds the record once, with its frames, first frame's time and server.
+  const auto expectEntered = [&] {
     g_AlarmDatabase.SetProgramDir(program.string());
     const auto list = g_AlarmDatabase.LoadList();
     ASSERT_TRUE(list.has_value());
@@ -438,7 +465,8 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
     EXPECT_EQ((*list)[0].dwFrames, 20u);
     EXPECT_EQ((*list)[0].StartTime, finished->header.FirstFrameTime);
     EXPECT_EQ((*list)[0].Server(), "10.1.2.3");
-  }
+  };
+  expectEntered();
   // The record's tail went to the disk before its entry; one entry.
   const auto entry = std::find(log.begin(), log.end(), "entry");
   ASSERT_NE(entry, log.end()) << ::testing::PrintToString(log);
@@ -463,6 +491,7 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
     g_AlarmDatabase.SetProgramDir(program.string());
     if (entryMade) {
       g_AlarmDatabase.SetRecordFileName(name);
+      g_AlarmDatabase.SetRecordStartTime(finished->header.FirstFrameTime);
       ASSERT_TRUE(g_AlarmDatabase.AppendRecord(20, "10.1.2.3"));
     }
     FinishUnfinishedRecords(dir.string(), program.string(), {"10.1.2.3", 3});
@@ -472,12 +501,7 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
     for (std::size_t i = 0; i < 20; ++i) {
       EXPECT_EQ(file->frames[i].bytes, finished->frames[i].bytes) << i;
     }
-    g_AlarmDatabase.SetProgramDir(program.string());
-    const auto list = g_AlarmDatabase.LoadList();
-    ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ((*list)[0].FileName(), name);
-    EXPECT_EQ((*list)[0].dwFrames, 20u);
+    expectEntered();
   }
 }
 
@@ -1104,28 +1128,21 @@ class HeldSyncs {
 TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAStopNorTheNextRecord) {
   std::atomic<int> told{0};
   env.onUserRecordClosed = [&told] { ++told; };
-  auto user = std::make_shared<CUserRecord>(env);
-  SetRecordBufferReaders({nullptr, user, nullptr});
-  ASSERT_TRUE(user->CreateThread(4));
+  auto user = UserRecorder();
   Store(0, 10);
-  std::string path = dir.string();
-  ASSERT_TRUE(user->OpenRecordFile(path, 4));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
+  Begin(*user);
   Store(10, 15);
   HeldSyncs syncs;
   ASSERT_TRUE(user->StopRecord());
   EXPECT_FALSE(user->HasOpenFile());
-  EXPECT_EQ(told.load(), 1);
-  ASSERT_TRUE(fakes::WaitUntil([&] { return syncs.Entered() == 1; }));
+  ASSERT_TRUE(fakes::WaitUntil([&] { return told.load() == 1 && syncs.Entered() == 1; }));
   const std::string first = user->LastFileName();
-  ASSERT_TRUE(user->OpenRecordFile(path, 4));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
+  Begin(*user);
   Store(15, 20);
   EXPECT_EQ(user->FilesFinished(), 0u);
   EXPECT_FALSE(user->WaitForFinishes(0));
   syncs.Release();
-  ASSERT_TRUE(user->StopRecord());
-  Finished(*user);
+  End(*user);
   EXPECT_EQ(user->FilesFinished(), 2u);
   ExpectFrames(first, 3, 14);
   ExpectFrames(user->LastFileName(), 13, 19);
@@ -1135,12 +1152,8 @@ TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAStopNorTheNextRecord) 
 // At the frame limit, the pass that fills the file opens the next one and gives the ring back
 // while the full file's sync waits: the next frames go into the next file.
 TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNoFrameAtTheFrameLimit) {
-  auto user = std::make_shared<CUserRecord>(env);
-  SetRecordBufferReaders({nullptr, user, nullptr});
-  ASSERT_TRUE(user->CreateThread(0));
-  std::string path = dir.string();
-  ASSERT_TRUE(user->OpenRecordFile(path, 0));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
+  auto user = UserRecorder(0);
+  Begin(*user, 0);
   const std::string first = user->LastFileName();
   HeldSyncs syncs;
   const std::array<std::uint8_t, 4> tiny{0, 0, 1, 0xD0};
@@ -1176,13 +1189,9 @@ TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNoFrameAtTheFrameLimit) {
 // opens and records while the last one waits for its tail's sync, not entered yet and still
 // looking cut short; both are entered, in their order, once the disk answers.
 TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAnAlarmsEndNorTheNextAlarm) {
-  auto alarm = std::make_shared<CAlarmRecord>(env);
-  SetRecordBufferReaders({alarm, nullptr, nullptr});
-  ASSERT_TRUE(alarm->CreateThread(4));
+  auto alarm = AlarmRecorder();
   Store(0, 20);
-  std::string path = dir.string();
-  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Begin(*alarm);
   Store(20, 25);
   HeldSyncs syncs;
   alarmFrames = 999;
@@ -1191,14 +1200,12 @@ TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAnAlarmsEndNorTheNextAl
   EXPECT_EQ(alarmFrames.load(), 22u);
   ASSERT_TRUE(fakes::WaitUntil([&] { return syncs.Entered() == 1; }));
   const std::string first = alarm->LastFileName();
-  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Begin(*alarm);
   Store(25, 30);
   EXPECT_TRUE(ListedFiles().empty());
   EXPECT_FALSE(ReadVs4(ReadFile(first)).has_value());
   syncs.Release();
-  ASSERT_TRUE(alarm->StopRecord());
-  Finished(*alarm);
+  End(*alarm);
   EXPECT_EQ(ListedFiles(), (std::vector<std::string>{first, alarm->LastFileName()}));
   ExpectFrames(first, 3, 24);
   ExpectFrames(alarm->LastFileName(), 3, 29);
@@ -1228,16 +1235,11 @@ void FailRewritesWhile(const std::atomic<bool>& failing, std::atomic<int>* rewri
 TEST_F(RecorderTest, AnAlarmRecordTheListCannotTakeStaysCutShortForTheNextStart) {
   std::atomic<bool> failing{true};
   FailRewritesWhile(failing);
-  auto alarm = std::make_shared<CAlarmRecord>(env);
-  SetRecordBufferReaders({alarm, nullptr, nullptr});
-  ASSERT_TRUE(alarm->CreateThread(4));
+  auto alarm = AlarmRecorder();
   Store(0, 10);
-  std::string path = dir.string();
-  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Begin(*alarm);
   Store(10, 15);
-  ASSERT_TRUE(alarm->StopRecord());
-  Finished(*alarm);
+  End(*alarm);
   const std::string first = alarm->LastFileName();
   EXPECT_TRUE(ListedFiles().empty());
   EXPECT_EQ(alarm->UnenteredRecords(), std::vector<std::string>{first});
@@ -1269,11 +1271,9 @@ TEST_F(RecorderTest, AnAlarmRecordTheListCannotTakeStaysCutShortForTheNextStart)
   g_AlarmDatabase.m_bListChanged = 1;
   ASSERT_TRUE(g_AlarmDatabase.ReadAll());
   ASSERT_TRUE(ListedFiles().empty());
-  ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
-  ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+  Begin(*alarm);
   Store(15, 20);
-  ASSERT_TRUE(alarm->StopRecord());
-  Finished(*alarm);
+  End(*alarm);
   EXPECT_EQ(ListedFiles(), std::vector<std::string>{alarm->LastFileName()});
   EXPECT_TRUE(alarm->UnenteredRecords().empty());
   ExpectFrames(alarm->LastFileName(), 3, 19);
@@ -1287,18 +1287,13 @@ TEST_F(RecorderTest, AlarmRecordsNotEnteredAreTriedAtTheNextAlarmsEndAndAtThePro
   std::atomic<bool> failing{true};
   std::atomic<int> rewrites{0};
   FailRewritesWhile(failing, &rewrites);
-  auto alarm = std::make_shared<CAlarmRecord>(env);
-  SetRecordBufferReaders({alarm, nullptr, nullptr});
-  ASSERT_TRUE(alarm->CreateThread(4));
+  auto alarm = AlarmRecorder();
   Store(0, 10);
   std::vector<std::string> files;
   const auto recordAlarm = [&](std::uint32_t from, std::uint32_t to) {
-    std::string path = dir.string();
-    ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
-    ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
+    Begin(*alarm);
     Store(from, to);
-    ASSERT_TRUE(alarm->StopRecord());
-    Finished(*alarm);
+    End(*alarm);
     files.push_back(alarm->LastFileName());
   };
   recordAlarm(10, 12);

@@ -24,29 +24,27 @@ SystemTime ToSystemTime(const platform::LocalTime& t) {
           0};
 }
 
-const char* ThreadName(RecordKind kind) {
+// The names of a recorder's threads: its own, and its finisher's (15 characters at most, as
+// debuggers show them).
+struct ThreadNames {
+  const char* recorder;
+  const char* finisher;
+};
+
+ThreadNames NamesOf(RecordKind kind) {
   switch (kind) {
     case RecordKind::kAlarm:
-      return "Alarm_Record_Thread";
+      return {"Alarm_Record_Thread", "Alarm_Finish"};
     case RecordKind::kUser:
-      return "User_Record_Thread";
+      return {"User_Record_Thread", "User_Finish"};
     case RecordKind::kSchedule:
-      return "Schedule_Record_Thread";
+      return {"Schedule_Record_Thread", "Schedule_Finish"};
   }
-  return "Record_Thread";
+  return {"Record_Thread", "Record_Finish"};
 }
 
-// The finisher's thread, named for debuggers (15 characters at most).
-const char* FinisherName(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::kAlarm:
-      return "Alarm_Finish";
-    case RecordKind::kUser:
-      return "User_Finish";
-    case RecordKind::kSchedule:
-      return "Schedule_Finish";
-  }
-  return "Record_Finish";
+const char* ThreadName(RecordKind kind) {
+  return NamesOf(kind).recorder;
 }
 
 std::size_t Prev(std::size_t slot) {
@@ -84,7 +82,7 @@ bool CheckDiskFreeSpace(const std::string& path, const RecorderEnvironment& env)
 }
 
 CRecorder::CRecorder(RecordKind kind, RecorderEnvironment env)
-    : m_kind(kind), m_env(std::move(env)), m_finisher(FinisherName(kind)) {}
+    : m_kind(kind), m_env(std::move(env)), m_finisher(NamesOf(kind).finisher) {}
 
 CRecorder::~CRecorder() {
   ExitThread(5000);
