@@ -77,6 +77,11 @@ struct MediaEngineHooks {
   // Waits up to timeoutMs (real time) for the recorders' threads that were given up (at a
   // session's end, or finishing a user record at shut-down) to end: true when none still runs.
   std::function<bool(std::uint32_t timeoutMs)> recorderThreadsEnded;
+  // The program's end: waits until every record file the recorders handed over is finished (as
+  // long as the disk needs: an end by a signal has a bound of its own), tries once more to enter
+  // the alarm records the alarm list could not take, and returns how many it still could not
+  // (they stay cut short on the disk, for the next start).
+  std::function<std::size_t()> finishRecords;
   // StopRecord of the alarm and schedule recorders (a lost connection).
   std::function<void()> stopAlarmAndScheduleRecords;
   // CUserRecord::Interrupt: true when an interrupted user recording goes on.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/app_data.h"
 #include "app/app_seams.h"
 #include "app/engine_threads.h"
+#include "app/ip_record.h"
 #include "app/kernel_threads.h"
 #include "app/login_pass.h"
 #include "app/program_end.h"
@@ -30,6 +32,7 @@
 #include "net/open_sessions.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/folders.h"
 #include "platform/message_box.h"
 
 CKavelinApp theApp;
@@ -180,19 +183,29 @@ bool WaitUntilSessionThreadsEnd() {
 // Alarm records cut short that the alarm list could not take (a folder not writable, a full
 // disk) stay unfinished until a start can enter them: said on the standard error as well, since
 // the operator may not read the trace.
-void TellAlarmRecordsNotEntered(const std::vector<UnfinishedRecord>& found) {
-  const auto count = std::count_if(found.begin(), found.end(), [](const UnfinishedRecord& r) {
-    return r.result == UnfinishedResult::kNotEntered;
-  });
+void TellAlarmRecordsNotEntered(const char* routine, std::size_t count) {
   if (count == 0) {
     return;
   }
   const std::string text = FormatDebugText(
-      "CKavelinApp::InitInstance : %zu alarm records could not be entered in %s; they stay "
-      "unfinished until a start can enter them \n",
-      static_cast<std::size_t>(count), g_AlarmDatabase.FullName().c_str());
+      "CKavelinApp::%s : %zu alarm records could not be entered in %s; they stay unfinished "
+      "until a start can enter them \n",
+      routine, count, g_AlarmDatabase.FullName().c_str());
   app::TraceLine(text);
   std::fprintf(stderr, "kavelin: %s", text.c_str());
+}
+
+// The temporary files that writes of the settings, the address book and the command file left
+// when a kill, a crash or a power cut cut them (platform::WriteFileAtomically).
+void RemoveWriteLeftovers(const std::string& settingsFile) {
+  const std::filesystem::path program = platform::ProgramFolder();
+  for (const std::filesystem::path& file : {std::filesystem::path(settingsFile),
+                                            app::IPRecordPath(program), program / "CtrlFile.ini"}) {
+    for (const std::string& name : platform::RemoveAtomicWriteLeftovers(file)) {
+      app::TraceLine("CKavelinApp::InitInstance : " + name +
+                     ", left by a write of the program that was cut, is removed \n");
+    }
+  }
 }
 
 }  // namespace
@@ -808,12 +821,17 @@ int CKavelinApp::InitInstance() {
   const std::string programDir = app.m_SettingINI.m_strProgramDir;
   PrepareRollingTrace(30, programDir);
   app.m_TraceFile.Open(programDir);
+  RemoveWriteLeftovers(app.m_SettingINI.SettingFilePath());
   // Records a crash, a kill or a power cut left unfinished are finished before any new one.
   const std::vector<UnfinishedRecord> finished = FinishUnfinishedRecords(
       app.m_SettingINI.LockedText(app.m_SettingINI.m_strRecordPath), programDir,
       {app.m_SettingINI.LockedText(app.m_SettingINI.m_strServerAddress),
        app.m_SettingINI.m_byAvSwitchOption.load()});
-  TellAlarmRecordsNotEntered(finished);
+  TellAlarmRecordsNotEntered("InitInstance",
+                             static_cast<std::size_t>(std::count_if(
+                                 finished.begin(), finished.end(), [](const UnfinishedRecord& r) {
+                                   return r.result == UnfinishedResult::kNotEntered;
+                                 })));
 
   // A session whose picture the client cannot show, announced in the stream reply or met in the
   // stream, goes on audio only; one whose decoder cannot be opened ends with the login window
@@ -866,8 +884,8 @@ int CKavelinApp::ExitInstance() {
   // A thread that had to be given up (a compose thread that did not end within its 30 ms, say)
   // may still touch the stream buffers, the decoder and the data block: they are freed only once
   // every such thread has ended, else left to the end of the process. A recorder's own thread
-  // given up (one still finishing its record on a slow disk) uses the pre-record ring and its
-  // recorder in the data block: it has the rest of the same time to end.
+  // given up (one held in a pass, by a disk that does not answer a write) uses the pre-record
+  // ring and its recorder in the data block: it has the rest of the same time to end.
   const auto graceEnd =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kAbandonedGraceMs);
   const bool threadsEnded = app::WaitForAbandonedThreads(kAbandonedGraceMs);
@@ -882,6 +900,12 @@ int CKavelinApp::ExitInstance() {
   if (threadsEnded && FreeSystemBuffer() == 0) {
     DebugPrint("Free the system buffer is failed \n");
     return 0;
+  }
+  // The records ended above (a user record left open for a re-login that never came, finished
+  // with FreeSystemBuffer, included) are finished off the window's thread; the end waits for
+  // them, and tries the alarm records the alarm list could not take once more.
+  if (hooks.finishRecords) {
+    TellAlarmRecordsNotEntered("ExitInstance", hooks.finishRecords());
   }
   // Whether the recorder threads have ended is asked only now: FreeSystemBuffer keeps the ring
   // while one runs, and finishing a user record still open there may give up its thread too.

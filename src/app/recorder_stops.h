@@ -1,6 +1,7 @@
 // The recorders' stops as the windows and the lost-connection road ask for them, in one place:
 // each is the recorders' StopRecord, which waits up to kStopRecordWaitMs (500 ms) per recorder
-// for its thread to finish the file. Nothing happens without a data block.
+// for its thread to end the record and hand its file over to be finished; the finish itself,
+// which waits for the disk, waits for nobody here. Nothing happens without a data block.
 #pragma once
 
 namespace app {

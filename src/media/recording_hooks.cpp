@@ -68,26 +68,9 @@ std::string ServerAddress() {
   return g_lpApp->m_SettingINI.m_strServerAddress;
 }
 
-// An alarm record being finished goes into the alarm database before its header makes it look
-// finished. A record of no frame is entered too: the alarm happened, and its 80-byte file says
-// when.
-bool EnterAlarmRecord(std::uint32_t frames, const SystemTime& firstFrame) {
-  if (!g_lpApp) {
-    return true;
-  }
-  g_AlarmDatabase.SetRecordFileName(g_lpApp->m_AlarmRecord.LastFileName());
-  g_AlarmDatabase.SetRecordStartTime(firstFrame);
-  if (!g_AlarmDatabase.AppendRecord(frames, ServerAddress())) {
-    DebugPrint(
-        "Alarm_Record_Thread: the record was not entered in the alarm database: left unfinished "
-        "until it can be\n");
-    return false;
-  }
-  return true;
-}
-
-// A finished alarm record: the headers may start the next one.
-void AlarmRecordFinished(std::uint32_t /*frames*/) {
+// An alarm record ended (its file handed over to be finished): the headers may start the next
+// one.
+void AlarmRecordEnded(std::uint32_t /*frames*/) {
   if (!g_lpApp) {
     return;
   }
@@ -109,8 +92,11 @@ RecorderEnvironment MakeEnvironment(CAppData& app, platform::Event* endOfStreams
       sink->RefreshRecordButton();
     }
   };
-  env.enterAlarmRecord = EnterAlarmRecord;
-  env.onAlarmRecordFinished = AlarmRecordFinished;
+  env.onAlarmRecordEnded = AlarmRecordEnded;
+  env.programDir = [] {
+    return g_lpApp ? g_lpApp->m_SettingINI.LockedText(g_lpApp->m_SettingINI.m_strProgramDir)
+                   : std::string();
+  };
   env.programEnds = app::ProgramEndBegun;
   return env;
 }
@@ -309,6 +295,20 @@ void EndRecorderThreads() {
   }
 }
 
+std::size_t FinishRecords() {
+  if (!g_lpApp) {
+    return 0;
+  }
+  CAppData& app = *g_lpApp;
+  for (CRecorder* recorder : Recorders(app)) {
+    if (!recorder->WaitForFinishes(0)) {
+      app::TraceLine("FinishRecords : waiting for the records still being finished \n");
+      recorder->WaitForFinishes(platform::kInfinite);
+    }
+  }
+  return app.m_AlarmRecord.EnterUnenteredRecords();
+}
+
 bool UserRecordGoesOn() {
   return g_lpApp && g_lpApp->m_UserRecord.Interrupt();
 }
@@ -346,6 +346,7 @@ app::MediaEngineHooks WithRecorders(app::MediaEngineHooks hooks) {
   hooks.startRecorderThreads = StartRecorderThreads;
   hooks.endRecorderThreads = EndRecorderThreads;
   hooks.recorderThreadsEnded = RecorderThreadsEnded;
+  hooks.finishRecords = FinishRecords;
   hooks.stopAlarmAndScheduleRecords = app::StopAlarmAndScheduleRecords;
   hooks.userRecordGoesOn = UserRecordGoesOn;
   hooks.loadAlarmSound = LoadAlarmSound;

@@ -11,10 +11,12 @@
 //   recorderThreadsEnded waits for the threads it (or shut-down) had to give up; the ring stays
 //   while one runs.
 // - A user record still open when the program shuts down is finished, so its file is complete.
-// - An alarm record being finished is entered in the alarm database with its file name, the
-//   time of its first frame (of its start, for a record of no frame), its frame count and the
-//   server address, once its index is on the disk and before the header that makes its file
-//   look finished.
+// - An alarm record that ends is entered in the alarm database of the settings' program folder
+//   with its file name, the time of its first frame (of its start, for a record of no frame), its
+//   frame count and the settings' server address, once its index is on the disk and before the
+//   header that makes its file look finished (the alarm recorder's finisher).
+// - finishRecords, at the program's end, waits for the record files still being finished and
+//   tries the alarm records the alarm list could not take once more.
 #pragma once
 
 #include <memory>

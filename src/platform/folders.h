@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -38,8 +39,28 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
                                                        std::size_t maxBytes = 64u << 20);
 
 // Writes data to a temporary file in the same folder, flushes it to disk and renames it over
-// path. On failure the old file is left as it was and the temporary file removed.
+// path, then syncs the folder so that the rename is on the disk too. On failure the old file is
+// left as it was and the temporary file removed. The temporary file is ".<name>.<pid>.XXXXXX"
+// (hidden, named with the writing process) and locked while it is written, so that a write cut
+// by a kill, a crash or a power cut leaves a file that RemoveAtomicWriteLeftovers can tell from
+// one a running process writes.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+
+// How old by its last change a temporary file of the earlier naming (".<name>.XXXXXX", without a
+// process) must be to be taken for a leftover: far longer than any write takes.
+inline constexpr std::int64_t kAtomicWriteLeftoverAgeSeconds = 600;
+
+// Removes the temporary files that writes of path by WriteFileAtomically left when they were cut
+// (a kill, a crash, a power cut), and returns their names: those of a process that no longer
+// runs here, and those of the earlier naming last changed kAtomicWriteLeftoverAgeSeconds ago or
+// more. A file is kept when it is no regular file, when its process runs (this one included) or
+// may (another user's), and when a lock is held on it (its writer runs on another machine that
+// shares the folder).
+std::vector<std::string> RemoveAtomicWriteLeftovers(const std::filesystem::path& path);
+
+// The process in the name of a temporary file of WriteFileAtomically for the file named target:
+// its id, 0 for one of the earlier naming; nothing for any other name.
+std::optional<int> AtomicWriteTempPid(std::string_view name, std::string_view target);
 
 // Bytes free for an unprivileged user on the file system holding path (a file or folder);
 // nothing when path does not exist or the query fails.

@@ -3,11 +3,14 @@
 // sizes the buffers can hold.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <optional>
 #include <thread>
 
+#include "fakes/other_process.h"
 #include "fakes/wait_until.h"
 #include "lifecycle_fixture.h"
 #include "media/frame_header.h"
@@ -188,6 +191,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Cancel ends start-up before any process thread.
         UserLevelCase{{Round{platform::IDCANCEL, 0}}, 1, 0, false},
         UserLevelCase{{Round{platform::IDOK, 100}, Round{platform::IDCANCEL, 0}}, 2, 0, false}));
+
+// A start removes the temporary files that writes of the settings, the address book and the
+// command file left when a kill or a power cut cut them, and only those (the rules:
+// platform::RemoveAtomicWriteLeftovers), before the login window.
+TEST_F(StartupTest, AStartRemovesWhatCutWritesOfItsFilesLeft) {
+  const pid_t child = fakes::EndedProcessId();
+  ASSERT_GT(child, 0);
+  const std::string ended = "." + std::to_string(child) + ".";  // a process that no longer runs
+  const std::vector<std::string> cut = {".Setting.ini" + ended + "aB3xZ9",
+                                        ".IPRecord.dat" + ended + "Qw12Er",
+                                        ".CtrlFile.ini" + ended + "zz99YY"};
+  const std::vector<std::string> kept = {".Setting.ini." + std::to_string(::getpid()) + ".aB3xZ9",
+                                         ".Other.ini" + ended + "aB3xZ9", "Setting.ini.bak"};
+  for (const std::string& name : cut)
+    TempFolder::Write(m_folder / name, "cut");
+  for (const std::string& name : kept)
+    TempFolder::Write(m_folder / name, "kept");
+  app::SetLoginWindow(std::make_shared<HeadlessLoginWindow>(
+      std::vector<HeadlessLoginWindow::Round>{{platform::IDCANCEL, 0}}));
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  for (const std::string& name : cut) {
+    EXPECT_FALSE(std::filesystem::exists(m_folder / name)) << name;
+    EXPECT_EQ(m_log->Count(name + ", left by a write of the program that was cut, is removed"), 1u)
+        << name;
+  }
+  for (const std::string& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(m_folder / name)) << name;
+}
 
 TEST_F(StartupTest, MissingCommandFileEndsStartUpWithItsMessage) {
   std::filesystem::remove(m_folder.Path() / "CtrlFile.ini");

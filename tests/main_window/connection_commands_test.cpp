@@ -779,7 +779,8 @@ TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
-  // No frame reached the record (no stream runs here): it leaves no file.
+  // No frame reached the record (no stream runs here): once finished, it leaves no file.
+  ASSERT_TRUE(app.m_UserRecord.WaitForFinishes(20000));
   EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
   EXPECT_FALSE(std::filesystem::exists(app.m_UserRecord.LastFileName()));
   // Not recording and not connected.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "fakes/wait_until.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
+#include "platform/disk_sync.h"
 #include "platform/end_signals.h"
 #include "platform/message_box.h"
 #include "platform/testing/manual_clock.h"
@@ -343,6 +345,82 @@ TEST_F(EndSignalRun, AnEndThatDoesNotComeIsCutTenSecondsAfterTheSignal) {
                                        0) == 0;
                           }),
             1);
+}
+
+// The end on a slow disk (a network share, a USB disk): it does one sync at a time, each longer
+// than half the end's bound, so that of the syncs the end asks for, the first alone is done when
+// the bound cuts it. A record by hand and an alarm record are open when TERM comes. The settings
+// are saved before anything waits for a record's, the alarm list's or the session's end: at the
+// cut, Setting.ini holds this session's values. (The cut here lets the held syncs go, and the
+// program then ends as it would have; what a real cut leaves unfinished the next start finishes.)
+TEST_F(EndSignalRun, ASlowDiskLosesNoSettingsWhenTheBoundCutsTheEnd) {
+  m_stream.SetAlarmSpans({{0, 1000000}});
+  std::atomic<bool> raised{false};
+  std::atomic<int> syncsAfterSignal{0};
+  std::atomic<int> held{0};
+  platform::Event letGo(platform::ResetMode::Manual);
+  struct SyncCallGuard {
+    ~SyncCallGuard() { platform::SetSyncCall({}); }
+  } restoreSyncs;
+  platform::SetSyncCall([&](int fd, platform::SyncKind kind) {
+    if (raised.load() && ++syncsAfterSignal > 1) {
+      ++held;  // the disk is still on the first
+      letGo.Wait();
+    }
+    return kind == platform::SyncKind::kData ? ::fdatasync(fd) : ::fsync(fd);
+  });
+  const std::filesystem::path settings = m_folder / "Setting.ini";
+  std::optional<std::string> settingsAtCut;
+  m_onCut = [&] {
+    if (std::filesystem::exists(settings))
+      settingsAtCut = fakes::TempFolder::Read(settings);
+    letGo.Set();
+  };
+  std::thread mover([&] {
+    const bool stuck = fakes::WaitUntil([&] { return held.load() > 0; }, 60s);
+    if (!stuck || !m_boundClock.WaitForWaiters(1)) {
+      letGo.Set();
+      return;
+    }
+    m_boundClock.Advance(platform::kEndBoundMs);
+  });
+  enum class Phase { kPicture, kRecording, kDone } phase = Phase::kPicture;
+  std::uint32_t framesAtRecord = 0;
+  const int signal = Run(ui::KavelinWindows{m_login, nullptr}, [&] {
+    CKavelinDlg* window = VisibleMainWindow();
+    if (window == nullptr)
+      return false;
+    if (phase == Phase::kPicture) {
+      if (g_lpApp->m_dwDisplayedFrames.load() <= 5 || !g_lpApp->m_AlarmRecord.IsRecording())
+        return false;
+      QTest::mouseClick(window->Button(mainwin::IDC_RECORD), Qt::LeftButton);
+      framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
+      phase = Phase::kRecording;
+      return false;
+    }
+    if (g_lpApp->m_dwDisplayedFrames.load() < framesAtRecord + 30)
+      return false;
+    EXPECT_TRUE(g_lpApp->m_UserRecord.IsRecording());
+    EXPECT_TRUE(g_lpApp->m_AlarmRecord.IsRecording());
+    // Start-up read the settings file long ago; the end writes it again.
+    std::filesystem::remove(settings);
+    raised = true;
+    Raise(SIGTERM);
+    phase = Phase::kDone;
+    return true;
+  });
+  mover.join();
+  EXPECT_FALSE(m_timedOut);
+  EXPECT_EQ(phase, Phase::kDone);
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_EQ(m_cut.load(), SIGTERM);
+  ASSERT_TRUE(settingsAtCut.has_value());
+  const std::string port = "ServerPort=" + std::to_string(m_web.WebPort());
+  const std::size_t at = settingsAtCut->find(port);
+  ASSERT_NE(at, std::string::npos) << *settingsAtCut;
+  EXPECT_TRUE(at + port.size() == settingsAtCut->size() ||
+              std::string("\r\n").find((*settingsAtCut)[at + port.size()]) != std::string::npos)
+      << *settingsAtCut;
 }
 
 // With the login window only (the program's own), TERM ends the program as the window's Cancel

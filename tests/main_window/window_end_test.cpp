@@ -70,6 +70,8 @@ TEST_F(WindowEndTest, EveryRoadStopsRecordsRunsTheExitRoutinesAndSaves) {
     ProcessEvents();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+    // Handed over to be finished off the window's thread; finished in its time.
+    EXPECT_TRUE(app.m_UserRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
     EXPECT_EQ(app.m_uMainTimerId.load(), 0u);
     EXPECT_EQ(app.m_hConnectionStopEvent, nullptr);  // ExitProcessResource closed it

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "fakes/other_process.h"
 #include "fakes/temp_folder.h"
+#include "platform/disk_sync.h"
 
 namespace platform {
 namespace {
@@ -106,6 +118,134 @@ TEST(FoldersTest, WriteFileAtomicallyFailureLeavesOldFile) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+// The name a descriptor of this process was opened by.
+std::string NameOf(int fd) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error)
+      .filename()
+      .string();
+}
+
+// The file's data is on the disk before it takes the old file's name, and the rename is synced
+// in its folder after: a power cut leaves the old file or the new one whole. The temporary file
+// is named with the writing process.
+TEST(FoldersTest, WriteFileAtomicallySyncsTheFileThenTheRenameInItsFolder) {
+  TempFolder folder;
+  const auto file = folder / "Setting.ini";
+  TempFolder::Write(file, "old");
+  std::mutex lock;
+  std::vector<std::string> log;
+  SetSyncCall([&](int fd, SyncKind kind) {
+    struct stat info {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    const std::lock_guard guard(lock);
+    log.push_back(std::string(S_ISDIR(info.st_mode) ? "folder " : "file ") + NameOf(fd) + " " +
+                  TempFolder::Read(file));
+    EXPECT_EQ(kind, SyncKind::kAll);
+    return 0;
+  });
+  EXPECT_TRUE(WriteFileAtomically(file, Bytes("new")));
+  SetSyncCall({});
+  ASSERT_EQ(log.size(), 2u);
+  const std::string temp = log[0].substr(5, log[0].size() - 5 - 4);
+  EXPECT_EQ(AtomicWriteTempPid(temp, "Setting.ini"), ::getpid()) << temp;
+  EXPECT_EQ(log[0], "file " + temp + " old");
+  EXPECT_EQ(log[1], "folder " + folder.Path().filename().string() + " new");
+}
+
+// A sync that fails (a disk that gave up) leaves the old file as it was and no temporary file.
+TEST(FoldersTest, WriteFileAtomicallyWhoseSyncFailsLeavesTheOldFile) {
+  TempFolder folder;
+  const auto file = folder / "IPRecord.dat";
+  TempFolder::Write(file, "old");
+  SetSyncCall([](int, SyncKind) {
+    errno = EIO;
+    return -1;
+  });
+  EXPECT_FALSE(WriteFileAtomically(file, Bytes("new")));
+  SetSyncCall({});
+  EXPECT_EQ(TempFolder::Read(file), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(FoldersTest, AtomicWriteTempPidReadsOnlyTheNamesOfTheWrite) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {".Setting.ini.4321.aB3xZ9", 4321},
+      {".Setting.ini.aB3xZ9", 0},  // the earlier naming
+      {".Setting.ini.123456", 0},
+      {".Setting.ini.4321.aB3xZ", std::nullopt},
+      {".Setting.ini.4321.aB3-Z9", std::nullopt},
+      {".Setting.ini.04321.aB3xZ9", std::nullopt},
+      {".Setting.ini.-4321.aB3xZ9", std::nullopt},
+      {".Setting.ini.99999999999.aB3xZ9", std::nullopt},
+      {".Setting.ini.x.aB3xZ9", std::nullopt},
+      {".Setting.ini..aB3xZ9", std::nullopt},
+      {"Setting.ini.4321.aB3xZ9", std::nullopt},
+      {".Setting.ini", std::nullopt},
+      {".Setting.ini.bak", std::nullopt},
+      {".CtrlFile.ini.4321.aB3xZ9", std::nullopt},
+  };
+  for (const auto& [name, pid] : cases) {
+    EXPECT_EQ(AtomicWriteTempPid(name, "Setting.ini"), pid) << name;
+  }
+}
+
+// A start removes what cut writes of the file left: the temporary files of processes that no
+// longer run, and those of the earlier naming that have not changed for long. Never one a
+// process that runs may still be writing (its own, another's, one locked by a writer on another
+// machine), nor anything that is no regular file or is not the file's.
+TEST(FoldersTest, RemoveAtomicWriteLeftoversRemovesOnlyWhatCutWritesLeft) {
+  TempFolder folder;
+  const pid_t child = fakes::EndedProcessId();
+  ASSERT_GT(child, 0);
+  const std::string ended = std::to_string(child);  // a process that ran and no longer does
+  const std::string self = std::to_string(::getpid());
+  const auto make = [&](const std::string& name, std::time_t age = 0) {
+    TempFolder::Write(folder / name, "x");
+    if (age != 0) {
+      const timespec times[2] = {{std::time(nullptr) - age, 0}, {std::time(nullptr) - age, 0}};
+      EXPECT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0);
+    }
+  };
+  make("Setting.ini");
+  make(".Setting.ini." + ended + ".aB3xZ9");
+  make(".Setting.ini." + ended + ".Locked");
+  make(".Setting.ini." + self + ".aB3xZ9");
+  make(".Setting.ini.1.aB3xZ9");  // init runs
+  make(".Setting.ini.OldOne", kAtomicWriteLeftoverAgeSeconds + 60);
+  make(".Setting.ini.NewOne", 5);
+  make(".CtrlFile.ini." + ended + ".aB3xZ9");
+  make("Setting.ini.bak", kAtomicWriteLeftoverAgeSeconds + 60);
+  std::filesystem::create_directory(folder / (".Setting.ini." + ended + ".Folder"));
+  std::filesystem::create_symlink(folder / "Setting.ini",
+                                  folder / (".Setting.ini." + ended + ".Linked"));
+  const int held = ::open((folder / (".Setting.ini." + ended + ".Locked")).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  std::vector<std::string> removed = RemoveAtomicWriteLeftovers(folder / "Setting.ini");
+  ::close(held);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed,
+            (std::vector<std::string>{".Setting.ini." + ended + ".aB3xZ9", ".Setting.ini.OldOne"}));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {"Setting.ini",
+                                       ".Setting.ini." + ended + ".Locked",
+                                       ".Setting.ini." + self + ".aB3xZ9",
+                                       ".Setting.ini.1.aB3xZ9",
+                                       ".Setting.ini.NewOne",
+                                       ".CtrlFile.ini." + ended + ".aB3xZ9",
+                                       "Setting.ini.bak",
+                                       ".Setting.ini." + ended + ".Folder",
+                                       ".Setting.ini." + ended + ".Linked"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST(FoldersTest, DiskFreeBytes) {

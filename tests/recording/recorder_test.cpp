@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +26,7 @@
 #include "media/record/recorder.h"
 #include "media/record/unfinished_records.h"
 #include "media/record_buffer.h"
+#include "platform/disk_sync.h"
 #include "platform/message_box.h"
 #include "platform/testing/manual_clock.h"
 
@@ -29,17 +37,22 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Frame i is a key frame when i % 10 == 3.
+std::uint32_t KindOf(std::uint32_t i) {
+  return i % 10 == 3 ? kKindMpeg4I : kKindMpeg4P;
+}
+
+// Frame i as the stream brings it: a video frame's start code, then a VOP of its kind (what the
+// finish of an alarm record reads the frames back by), then bytes of its own.
 std::vector<std::uint8_t> FrameBytes(std::uint32_t i) {
   std::vector<std::uint8_t> bytes(100 + i % 50);
   for (std::size_t k = 0; k < bytes.size(); ++k) {
     bytes[k] = static_cast<std::uint8_t>(i * 7 + k);
   }
+  const std::uint8_t vopType = KindOf(i) == kKindMpeg4I ? 0x00 : 0x40;
+  const std::array<std::uint8_t, 13> head{0, 0, 1, 0xE0, 0, 0, 0, 0, 0, 0, 1, 0xB6, vopType};
+  std::copy(head.begin(), head.end(), bytes.begin());
   return bytes;
-}
-
-// Frame i is a key frame when i % 10 == 3.
-std::uint32_t KindOf(std::uint32_t i) {
-  return i % 10 == 3 ? kKindMpeg4I : kKindMpeg4P;
 }
 
 class RecorderTest : public ::testing::Test {
@@ -50,6 +63,9 @@ class RecorderTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    program = dir.string() + "_program";
+    std::filesystem::remove_all(program);
+    std::filesystem::create_directories(program);
     ASSERT_TRUE(ring.Allocate());
     env = RecorderEnvironment::Defaults();
     env.ring = &ring;
@@ -63,15 +79,20 @@ class RecorderTest : public ::testing::Test {
       messages.emplace_back(text);
       boxFlags.push_back(flags);
     };
-    env.onAlarmRecordFinished = [this](std::uint32_t frames) { alarmFrames = frames; };
+    env.onAlarmRecordEnded = [this](std::uint32_t frames) { alarmFrames = frames; };
     env.tickCount = [this] { return ticks.load(); };
+    env.programDir = [this] { return program.string(); };
   }
   void TearDown() override {
     SetRecordBufferReaders({});
+    g_AlarmDatabase.SetRenameCall({});
+    platform::SetSyncCall({});
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(program);
   }
 
-  // Frames from..to-1, frame i stamped (i - back) * 3600 (40 ms apart).
+  // Frames from..to-1, frame i stamped (i - back) * 3600 (40 ms apart) and filed in second
+  // storeSecond of the minute.
   void Store(std::uint32_t from, std::uint32_t to, std::uint32_t back = 0) {
     for (std::uint32_t i = from; i < to; ++i) {
       const auto bytes = FrameBytes(i);
@@ -82,6 +103,7 @@ class RecorderTest : public ::testing::Test {
       RecordContext context;
       context.frameWidth = 704;
       context.frameHeight = 576;
+      context.now = {2026, 12, 0, 9, 23, 0, storeSecond.load(), 0};
       ASSERT_EQ(PutFrameToRecordBuffer(ring, frame, context, nullptr), 1);
     }
     // Until every recorder has given the ring back, so the test changes conditions between
@@ -110,6 +132,46 @@ class RecorderTest : public ::testing::Test {
     return user;
   }
 
+  // Every file the recorder handed over is finished.
+  static void Finished(CRecorder& recorder) { ASSERT_TRUE(recorder.WaitForFinishes(20000)); }
+
+  // An alarm or a user recorder with its thread, the ring's reader.
+  std::shared_ptr<CAlarmRecord> AlarmRecorder() {
+    auto alarm = std::make_shared<CAlarmRecord>(env);
+    SetRecordBufferReaders({alarm, nullptr, nullptr});
+    EXPECT_TRUE(alarm->CreateThread(4));
+    return alarm;
+  }
+  std::shared_ptr<CUserRecord> UserRecorder(std::uint8_t videoFormat = 4) {
+    auto user = std::make_shared<CUserRecord>(env);
+    SetRecordBufferReaders({nullptr, user, nullptr});
+    EXPECT_TRUE(user->CreateThread(videoFormat));
+    return user;
+  }
+  // Opens a record in the test's folder and waits until the recorder's thread records it.
+  template <typename Recorder>
+  void Begin(Recorder& recorder, std::uint8_t videoFormat = 4) {
+    std::string path = dir.string();
+    ASSERT_TRUE(recorder.OpenRecordFile(path, videoFormat));
+    ASSERT_TRUE(fakes::WaitUntil([&] { return recorder.IsRecording(); }));
+  }
+  // Stops the record and waits until its file is finished.
+  static void End(CRecorder& recorder) {
+    ASSERT_TRUE(recorder.StopRecord());
+    Finished(recorder);
+  }
+
+  // The alarm list of the program folder, by the files its entries name.
+  std::vector<std::string> ListedFiles() {
+    g_AlarmDatabase.SetProgramDir(program.string());
+    std::vector<std::string> names;
+    for (const AlarmDataRecord& entry :
+         g_AlarmDatabase.LoadList().value_or(std::vector<AlarmDataRecord>{})) {
+      names.push_back(entry.FileName());
+    }
+    return names;
+  }
+
   // The frames of the file, by their number in the stream.
   void ExpectFrames(const std::string& path, std::uint32_t first, std::uint32_t last) {
     Vs4ReadError error{};
@@ -128,6 +190,7 @@ class RecorderTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  std::filesystem::path program;  // the alarm list's folder
   CSystemBuffer ring;
   platform::Event endOfStreams{platform::ResetMode::Manual};
   RecorderEnvironment env;
@@ -137,6 +200,7 @@ class RecorderTest : public ::testing::Test {
   std::vector<std::uint32_t> boxFlags;  // of each message
   std::atomic<std::uint32_t> alarmFrames{0};
   std::atomic<std::uint32_t> ticks{1000000};  // the tick count the headers' seconds come from
+  std::atomic<std::uint16_t> storeSecond{0};  // the second of the minute frames are filed in
 };
 
 TEST_F(RecorderTest, UserRecordByHandStartsAtTheLatestKeyFrame) {
@@ -151,6 +215,7 @@ TEST_F(RecorderTest, UserRecordByHandStartsAtTheLatestKeyFrame) {
   Store(16, 40);
   ASSERT_TRUE(user->StopRecord());
   EXPECT_FALSE(user->HasOpenFile());
+  Finished(*user);
   EXPECT_EQ(user->LastStatus(), Vs4Status::kOk);
   EXPECT_EQ(user->LastFileName(), dir.string() + "/USER_MP4_261209T230000_AB12.vs4");
   ExpectFrames(user->LastFileName(), 13, 39);
@@ -163,6 +228,7 @@ TEST_F(RecorderTest, UserRecordByHandStartsAtTheLatestKeyFrame) {
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(40, 45);
   ASSERT_TRUE(user->StopRecord());
+  Finished(*user);
   EXPECT_EQ(user->LastFileName(), dir.string() + "/USER_MP4_261209T230000_AB12_2.vs4");
   ExpectFrames(user->LastFileName(), 33, 44);
   EXPECT_TRUE(user->ExitThread(10000));
@@ -180,6 +246,7 @@ TEST_F(RecorderTest, StampsSteppingBackKeepTheRecordsPace) {
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(16, 24, 10);  // frame 16 is stamped as frame 6 was
   ASSERT_TRUE(user->StopRecord());
+  Finished(*user);
   ExpectFrames(user->LastFileName(), 13, 23);
   const auto file = ReadVs4(ReadFile(user->LastFileName()));
   ASSERT_TRUE(file.has_value());
@@ -206,20 +273,22 @@ TEST_F(RecorderTest, AlarmRecordTakesThePreRecordFromTheFirstKeyFrameAndIsEntere
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   Store(20, 30);
   ASSERT_TRUE(alarm->StopRecord());
+  Finished(*alarm);
   ExpectFrames(alarm->LastFileName(), 3, 29);
   EXPECT_EQ(alarmFrames.load(), 27u);
   EXPECT_EQ(alarm->FillCount(), 30);
+  EXPECT_EQ(ListedFiles(), std::vector<std::string>{alarm->LastFileName()});
   EXPECT_TRUE(alarm->ExitThread(10000));
 }
 
-// Two alarms in one session. As the first record finishes, the compose thread hands the
-// recorder one more frame (it found the recorder recording just before the record ended). That
-// frame belongs to no record: the second record's header holds the seconds of its own start and
-// stop and the picture of its own frames, and its frames are its own.
+// Two alarms in one session. As the first record ends, the compose thread hands the recorder
+// one more frame (it found the recorder recording just before the record ended). That frame
+// belongs to no record: the second record's header holds the seconds of its own start and of its
+// own frames' filing and the picture of its own frames, and its frames are its own.
 TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   std::atomic<CAlarmRecord*> self{nullptr};
   std::atomic<bool> handOver{false};
-  env.onAlarmRecordFinished = [&](std::uint32_t frames) {
+  env.onAlarmRecordEnded = [&](std::uint32_t frames) {
     alarmFrames = frames;
     if (handOver.exchange(false)) {
       self.load()->TakeStoredFrame(ring);
@@ -234,7 +303,9 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   ticks = 1000500;
   ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
-  Store(20, 30);
+  Store(20, 25);
+  storeSecond = 6;
+  Store(25, 30);
   ticks = 1006200;
   // The compose thread, in the middle of filing frame 30, as the alarm ends.
   ASSERT_TRUE(alarm->FreeSem().Wait(0));
@@ -246,6 +317,7 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   RecordContext context;
   context.frameWidth = 704;
   context.frameHeight = 576;
+  context.now = {2026, 12, 0, 9, 23, 0, storeSecond.load(), 0};
   ASSERT_TRUE(ring.Store(frame, context));
   ASSERT_TRUE(alarm->IsRecording());
   handOver = true;
@@ -259,9 +331,13 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   ticks = 1007900;
   ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
-  Store(40, 50);
+  storeSecond = 7;
+  Store(40, 45);
+  storeSecond = 13;
+  Store(45, 50);
   ticks = 1013100;
   ASSERT_TRUE(alarm->StopRecord());
+  Finished(*alarm);
   const std::string second = alarm->LastFileName();
   ASSERT_NE(first, second);
 
@@ -282,11 +358,14 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
 // The recorder's thread held up between the record's start and its first pass (the process
 // stopped, a disk that does not answer): the pre-record's frames were filed before the hold, the
 // next ones after it. The header's seconds count from the record's start, so that its length is
-// no shorter than the time its frames were filed over.
+// no shorter than the time its frames were filed over: to the stop (a user record), or by the
+// span its frames were filed over from its first pass's (an alarm record, finished once entered,
+// as a start finishes one).
 TEST_F(RecorderTest, AFirstPassThatComesLateKeepsTheSecondsFromTheRecordsStart) {
-  Store(0, 20);
   for (const RecordKind kind : {RecordKind::kAlarm, RecordKind::kUser}) {
     SCOPED_TRACE(kind == RecordKind::kAlarm ? "alarm" : "user");
+    storeSecond = 0;
+    Store(0, 20);
     std::shared_ptr<CRecorder> recorder;
     if (kind == RecordKind::kAlarm) {
       recorder = std::make_shared<CAlarmRecord>(env);
@@ -303,20 +382,25 @@ TEST_F(RecorderTest, AFirstPassThatComesLateKeepsTheSecondsFromTheRecordsStart) 
                     : static_cast<CUserRecord&>(*recorder).OpenRecordFile(path, 4));
     ASSERT_TRUE(fakes::WaitUntil([&] { return recorder->IsRecording(); }));
     ticks = 3025300;  // the first pass comes with the next frame, 25 s on
-    Store(20, 30);
+    storeSecond = 25;
+    Store(20, 25);
+    storeSecond = 26;
+    Store(25, 30);
     ticks = 3026100;
     ASSERT_TRUE(recorder->StopRecord());
+    Finished(*recorder);
     const auto file = ReadVs4(ReadFile(recorder->LastFileName()));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->header.dwStartSecond, 3000u);
-    EXPECT_EQ(file->header.dwEndSecond, 3026u);
+    EXPECT_EQ(file->header.dwEndSecond, kind == RecordKind::kAlarm ? 3001u : 3026u);
     EXPECT_TRUE(recorder->ExitThread(10000));
   }
 }
 
-// An alarm record's entry goes in once the file's index is on the disk and before the header
-// that makes the file look finished. The file as a kill leaves it there, with the entry made or
-// not yet, is finished at the next start and entered once; after the header it is finished.
+// An alarm record's end: its index on the disk (synced), the file closed still looking cut short,
+// then its entry in the alarm list, and only then the header that makes the file look finished.
+// The file as a kill leaves it at the entry, with the entry made or not yet, is finished at the
+// next start and entered once; after the header it is finished.
 TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
   const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
   ASSERT_GE(clip.size(), 20u);
@@ -334,16 +418,24 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
       ASSERT_TRUE(fakes::WaitUntil([&] { return FreeSemsBack(); }));
     }
   };
-  std::vector<std::uint8_t> atEntry;
-  std::uint32_t enteredFrames = 0;
-  SystemTime enteredTime{};
-  std::atomic<CAlarmRecord*> self{nullptr};
-  env.enterAlarmRecord = [&](std::uint32_t frames, const SystemTime& firstFrame) {
-    atEntry = ReadFile(self.load()->LastFileName());
-    enteredFrames = frames;
-    enteredTime = firstFrame;
-    return true;
+  // The syncs and the alarm list's rewrites, in their order; at the rewrite, the record file.
+  std::mutex logLock;
+  std::vector<std::string> log;
+  const auto note = [&](const char* what) {
+    const std::lock_guard lock(logLock);
+    log.emplace_back(what);
   };
+  platform::SetSyncCall([&](int fd, platform::SyncKind kind) {
+    note("sync");
+    return kind == platform::SyncKind::kData ? ::fdatasync(fd) : ::fsync(fd);
+  });
+  std::vector<std::uint8_t> atEntry;
+  std::atomic<CAlarmRecord*> self{nullptr};
+  g_AlarmDatabase.SetRenameCall([&](const char* from, const char* to, unsigned flags) {
+    note("entry");
+    atEntry = ReadFile(self.load()->LastFileName());
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+  });
   auto alarm = std::make_shared<CAlarmRecord>(env);
   self = alarm.get();
   SetRecordBufferReaders({alarm, nullptr, nullptr});
@@ -355,13 +447,31 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
   storeClip(10, 20);
   ASSERT_TRUE(alarm->StopRecord());
   ASSERT_TRUE(alarm->ExitThread(10000));
+  Finished(*alarm);
+  g_AlarmDatabase.SetRenameCall({});
+  platform::SetSyncCall({});
   const std::string name = alarm->LastFileName();
   const auto finished = ReadVs4(ReadFile(name));
   ASSERT_TRUE(finished.has_value());
   ASSERT_EQ(finished->frames.size(), 20u);
-  EXPECT_EQ(enteredFrames, 20u);
-  EXPECT_EQ(enteredTime, finished->header.FirstFrameTime);
   EXPECT_EQ(alarmFrames.load(), 20u);
+  // The alarm list holds the record once, with its frames, first frame's time and server.
+  const auto expectEntered = [&] {
+    g_AlarmDatabase.SetProgramDir(program.string());
+    const auto list = g_AlarmDatabase.LoadList();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].FileName(), name);
+    EXPECT_EQ((*list)[0].dwFrames, 20u);
+    EXPECT_EQ((*list)[0].StartTime, finished->header.FirstFrameTime);
+    EXPECT_EQ((*list)[0].Server(), "10.1.2.3");
+  };
+  expectEntered();
+  // The record's tail went to the disk before its entry; one entry.
+  const auto entry = std::find(log.begin(), log.end(), "entry");
+  ASSERT_NE(entry, log.end()) << ::testing::PrintToString(log);
+  EXPECT_NE(std::find(log.begin(), entry, "sync"), entry) << ::testing::PrintToString(log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "entry"), 1);
 
   // At the entry: a record cut short in its finish, with its whole frames and index.
   ASSERT_FALSE(atEntry.empty());
@@ -371,7 +481,6 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
   EXPECT_EQ(cut.cut, Vs4Cut::kInFinish);
   EXPECT_EQ(cut.whole.index.size(), 20u);
 
-  const auto program = dir / "program";
   for (const bool entryMade : {false, true}) {
     SCOPED_TRACE(entryMade ? "killed after the entry" : "killed before the entry");
     std::filesystem::remove_all(program);
@@ -382,7 +491,8 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
     g_AlarmDatabase.SetProgramDir(program.string());
     if (entryMade) {
       g_AlarmDatabase.SetRecordFileName(name);
-      ASSERT_TRUE(g_AlarmDatabase.AppendRecord(enteredFrames, "10.1.2.3"));
+      g_AlarmDatabase.SetRecordStartTime(finished->header.FirstFrameTime);
+      ASSERT_TRUE(g_AlarmDatabase.AppendRecord(20, "10.1.2.3"));
     }
     FinishUnfinishedRecords(dir.string(), program.string(), {"10.1.2.3", 3});
     const auto file = ReadVs4(ReadFile(name));
@@ -391,12 +501,7 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
     for (std::size_t i = 0; i < 20; ++i) {
       EXPECT_EQ(file->frames[i].bytes, finished->frames[i].bytes) << i;
     }
-    g_AlarmDatabase.SetProgramDir(program.string());
-    const auto list = g_AlarmDatabase.LoadList();
-    ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ((*list)[0].FileName(), name);
-    EXPECT_EQ((*list)[0].dwFrames, 20u);
+    expectEntered();
   }
 }
 
@@ -426,6 +531,7 @@ TEST_F(RecorderTest, ARecordEndedRightAfterItOpenedHoldsItsPreRecord) {
     ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
     c.end(*alarm);
     ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+    Finished(*alarm);
     ExpectFrames(alarm->LastFileName(), 3, 19);
     EXPECT_EQ(alarmFrames.load(), 17u);
     EXPECT_TRUE(alarm->ExitThread(10000));
@@ -435,7 +541,7 @@ TEST_F(RecorderTest, ARecordEndedRightAfterItOpenedHoldsItsPreRecord) {
 
 // An alarm over before its first frame reached the record: the alarm happened, and the record
 // keeps its 80-byte file of frame count 0, with the time the alarm began and the session's
-// picture, for the alarm list.
+// picture, entered in the alarm list.
 TEST_F(RecorderTest, AnAlarmRecordOfNoFrameKeepsItsEmptyFile) {
   auto alarm = std::make_shared<CAlarmRecord>(env);
   SetRecordBufferReaders({alarm, nullptr, nullptr});
@@ -449,6 +555,7 @@ TEST_F(RecorderTest, AnAlarmRecordOfNoFrameKeepsItsEmptyFile) {
   ticks = 2003100;
   alarm->RequestStop();  // as the end of the alarm asks for it
   ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+  Finished(*alarm);
   EXPECT_EQ(alarmFrames.load(), 0u);
   const auto bytes = ReadFile(alarm->LastFileName());
   ASSERT_EQ(bytes.size(), 80u);
@@ -456,13 +563,15 @@ TEST_F(RecorderTest, AnAlarmRecordOfNoFrameKeepsItsEmptyFile) {
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->header.dwFrameCount, 0u);
   EXPECT_EQ(file->header.byRecordKind, 1);
+  // Finished as a start finishes a record of no frame: it ran for none of its frames' time.
   EXPECT_EQ(file->header.dwStartSecond, 2000u);
-  EXPECT_EQ(file->header.dwEndSecond, 2003u);
+  EXPECT_EQ(file->header.dwEndSecond, 2000u);
   EXPECT_EQ(file->header.byResolution, 3);
   EXPECT_EQ(file->header.dwFormatTag, kVs4FormatMpeg4);
   EXPECT_EQ(file->header.FirstFrameTime, (SystemTime{2026, 12, 0, 9, 23, 0, 0, 0}));
   EXPECT_EQ(file->header.abyServerAddress, (std::array<std::uint8_t, 4>{10, 1, 2, 3}));
   EXPECT_EQ(CheckVs4Record(*file), (std::vector<Vs4Finding>{{Vs4Fault::kNoFrames, 0, 0}}));
+  EXPECT_EQ(ListedFiles(), std::vector<std::string>{alarm->LastFileName()});
   EXPECT_TRUE(alarm->ExitThread(10000));
 }
 
@@ -478,6 +587,7 @@ TEST_F(RecorderTest, AFullDiskStopsTheRecordWithAValidFileAndAMessage) {
   freeBytes = 50ull << 20;
   Store(10, 11);
   ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+  Finished(*alarm);
   ExpectFrames(alarm->LastFileName(), 3, 9);
   {
     std::lock_guard lock(mutex);
@@ -540,6 +650,7 @@ TEST_F(RecorderTest, UserRecordSurvivesTheEndOfTheStreamsAndContinuesAfterRelogi
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(8, 12);
   ASSERT_TRUE(user->StopRecord());
+  Finished(*user);
   ExpectFrames(user->LastFileName(), 3, 11);
   EXPECT_TRUE(user->ExitThread(10000));
 }
@@ -560,6 +671,7 @@ TEST_F(RecorderTest, ScheduleRecordsInsideItsWindow) {
   now = 201;
   Store(12, 13);
   ASSERT_TRUE(fakes::WaitUntil([&] { return !sch->HasOpenFile(); }));
+  Finished(*sch);
   EXPECT_EQ(sch->LastFileName(), dir.string() + "/SCH_MP4_261209T230000_AB12.vs4");
   ExpectFrames(sch->LastFileName(), 3, 11);
   EXPECT_TRUE(sch->ExitThread(10000));
@@ -589,6 +701,7 @@ TEST_F(RecorderTest, UserRecordRollsOverIntoANewFileAtTheFrameLimit) {
   }
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->FreeSem().Count() == 1; }));
   ASSERT_TRUE(user->StopRecord());
+  Finished(*user);
   auto full = ReadVs4(ReadFile(first));
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(full->frames.size(), kVs4MaxFrames);
@@ -690,6 +803,7 @@ TEST_F(RecorderTest, AlarmRecorderTellsAFolderItCannotWriteOnce) {
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   Store(0, 5);
   ASSERT_TRUE(alarm->StopRecord());
+  Finished(*alarm);
   EXPECT_TRUE(std::filesystem::exists(alarm->LastFileName()));
   std::filesystem::remove_all(missing);
   path = missing;
@@ -732,6 +846,7 @@ TEST_F(RecorderTest, ScheduleRecorderTellsAFolderItCannotWriteOnceAndRecordsOnce
   ASSERT_TRUE(fakes::WaitUntil([&] { return sch->IsRecording(); }));
   Store(4, 8);
   ASSERT_TRUE(sch->StopRecord());
+  Finished(*sch);
   ExpectFrames(sch->LastFileName(), 3, 7);
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_TRUE(sch->ExitThread(10000));
@@ -767,6 +882,7 @@ TEST_F(RecorderTest, AStopThatTimesOutIsNotReportedAsSuccess) {
   hold = false;
   stream.join();
   ASSERT_TRUE(fakes::WaitUntil([&] { return !user->HasOpenFile(); }));
+  Finished(*user);
   ExpectFrames(user->LastFileName(), 3, 4);
   EXPECT_TRUE(user->ExitThread(10000));
 }
@@ -785,6 +901,7 @@ TEST_F(RecorderTest, AStopBetweenSessionsFinishesTheFileAtOnce) {
   ASSERT_TRUE(user->OpenRecordFile(path, 4));
   EXPECT_TRUE(user->StopRecord());
   EXPECT_FALSE(user->HasOpenFile());
+  Finished(*user);
   EXPECT_EQ(user->FilesFinished(), 1u);
   // It held no frame: no file is left.
   EXPECT_FALSE(std::filesystem::exists(user->LastFileName()));
@@ -799,6 +916,7 @@ TEST_F(RecorderTest, AStopBetweenSessionsFinishesTheFileAtOnce) {
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(8, 14);
   ASSERT_TRUE(user->StopRecord());
+  Finished(*user);
   ExpectFrames(user->LastFileName(), 3, 13);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   EXPECT_TRUE(user->ExitThread(10000));
@@ -819,6 +937,7 @@ TEST_F(RecorderTest, AnAlarmAfterTheStreamsEndedOpensNoFile) {
   endOfStreams.Set();
   ASSERT_TRUE(alarm->WaitForThreadEnd(10000));
   EXPECT_FALSE(alarm->HasOpenFile());
+  Finished(*alarm);
   EXPECT_EQ(alarmFrames.load(), 12u);
   const std::string finished = alarm->LastFileName();
   ExpectFrames(finished, 3, 14);
@@ -833,6 +952,7 @@ TEST_F(RecorderTest, AnAlarmAfterTheStreamsEndedOpensNoFile) {
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   Store(15, 20);
   ASSERT_TRUE(alarm->StopRecord());
+  Finished(*alarm);
   EXPECT_NE(alarm->LastFileName(), finished);
   ExpectFrames(alarm->LastFileName(), 3, 19);
   EXPECT_TRUE(alarm->ExitThread(10000));
@@ -892,6 +1012,7 @@ TEST_F(RecorderTest, RecordsEndedWithTheSessionOpenNoneBeforeTheNextSession) {
     Store(10, 15);
     ASSERT_TRUE(recorder->EndRecords());
     EXPECT_FALSE(recorder->HasOpenFile());
+    Finished(*recorder);
     const std::string finished = recorder->LastFileName();
     ExpectFrames(finished, 3, 14);
 
@@ -961,6 +1082,7 @@ TEST_F(RecorderTest, AUserOrScheduleRecordEndingWithNoFrameLeavesNoFile) {
     messages.clear();
     const std::shared_ptr<CRecorder> recorder = c.run();
     EXPECT_FALSE(recorder->HasOpenFile());
+    Finished(*recorder);
     EXPECT_EQ(recorder->FilesFinished(), 1u);
     EXPECT_FALSE(recorder->LastFileName().empty());
     EXPECT_FALSE(std::filesystem::exists(recorder->LastFileName()));
@@ -970,6 +1092,238 @@ TEST_F(RecorderTest, AUserOrScheduleRecordEndingWithNoFrameLeavesNoFile) {
     EXPECT_TRUE(recorder->ExitThread(10000));
     SetRecordBufferReaders({});
   }
+}
+
+// Syncs that wait until the test lets them go, as those of a disk that does not answer (a network
+// share, a USB disk). Made after the recorders of a test, so that it lets them go before the
+// recorders finish what they were handed at their end.
+class HeldSyncs {
+ public:
+  HeldSyncs() {
+    platform::SetSyncCall([this](int fd, platform::SyncKind kind) {
+      ++m_entered;
+      m_gate.Wait();
+      return kind == platform::SyncKind::kData ? ::fdatasync(fd) : ::fsync(fd);
+    });
+  }
+  ~HeldSyncs() {
+    Release();
+    platform::SetSyncCall({});
+  }
+  HeldSyncs(const HeldSyncs&) = delete;
+  HeldSyncs& operator=(const HeldSyncs&) = delete;
+  void Release() { m_gate.Set(); }
+  // Syncs begun so far.
+  std::uint32_t Entered() const { return m_entered.load(); }
+
+ private:
+  platform::Event m_gate{platform::ResetMode::Manual};
+  std::atomic<std::uint32_t> m_entered{0};
+};
+
+// A disk whose sync does not answer holds up no frame and no stop: the pass that ends a record
+// hands the file over to be finished and gives the ring back at once, and each file is finished
+// once the disk answers. A stop by hand returns with its file handed over (the RECORD button is
+// told), and the next record opens and records while the last one is still being finished.
+TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAStopNorTheNextRecord) {
+  std::atomic<int> told{0};
+  env.onUserRecordClosed = [&told] { ++told; };
+  auto user = UserRecorder();
+  Store(0, 10);
+  Begin(*user);
+  Store(10, 15);
+  HeldSyncs syncs;
+  ASSERT_TRUE(user->StopRecord());
+  EXPECT_FALSE(user->HasOpenFile());
+  ASSERT_TRUE(fakes::WaitUntil([&] { return told.load() == 1 && syncs.Entered() == 1; }));
+  const std::string first = user->LastFileName();
+  Begin(*user);
+  Store(15, 20);
+  EXPECT_EQ(user->FilesFinished(), 0u);
+  EXPECT_FALSE(user->WaitForFinishes(0));
+  syncs.Release();
+  End(*user);
+  EXPECT_EQ(user->FilesFinished(), 2u);
+  ExpectFrames(first, 3, 14);
+  ExpectFrames(user->LastFileName(), 13, 19);
+  EXPECT_TRUE(user->ExitThread(10000));
+}
+
+// At the frame limit, the pass that fills the file opens the next one and gives the ring back
+// while the full file's sync waits: the next frames go into the next file.
+TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNoFrameAtTheFrameLimit) {
+  auto user = UserRecorder(0);
+  Begin(*user, 0);
+  const std::string first = user->LastFileName();
+  HeldSyncs syncs;
+  const std::array<std::uint8_t, 4> tiny{0, 0, 1, 0xD0};
+  RecordFrame frame;
+  frame.bytes = tiny;
+  frame.kind = kKindJpeg;
+  RecordContext context;
+  context.videoFormat = 0;
+  for (std::uint32_t i = 0; i < kVs4MaxFrames; ++i) {
+    ASSERT_EQ(PutFrameToRecordBuffer(ring, frame, context, nullptr), 1);
+  }
+  // Waited for before the next frame is filed: a pass held by the sync would never give it back.
+  ASSERT_TRUE(fakes::WaitUntil(
+      [&] { return user->FreeSem().Count() == 1 && user->IsRecording() && syncs.Entered() == 1; }));
+  EXPECT_NE(user->LastFileName(), first);
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(PutFrameToRecordBuffer(ring, frame, context, nullptr), 1);
+  }
+  ASSERT_TRUE(fakes::WaitUntil([&] { return user->FreeSem().Count() == 1; }));
+  ASSERT_TRUE(user->StopRecord());
+  EXPECT_EQ(user->FilesFinished(), 0u);
+  syncs.Release();
+  Finished(*user);
+  const auto full = ReadVs4(ReadFile(first));
+  const auto next = ReadVs4(ReadFile(user->LastFileName()));
+  ASSERT_TRUE(full.has_value() && next.has_value());
+  EXPECT_EQ(full->frames.size(), kVs4MaxFrames);
+  EXPECT_EQ(next->frames.size(), 5u);
+  EXPECT_TRUE(user->ExitThread(10000));
+}
+
+// The end of an alarm is told at once (the next alarm may start), and the next alarm's record
+// opens and records while the last one waits for its tail's sync, not entered yet and still
+// looking cut short; both are entered, in their order, once the disk answers.
+TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAnAlarmsEndNorTheNextAlarm) {
+  auto alarm = AlarmRecorder();
+  Store(0, 20);
+  Begin(*alarm);
+  Store(20, 25);
+  HeldSyncs syncs;
+  alarmFrames = 999;
+  alarm->RequestStop();
+  ASSERT_TRUE(fakes::WaitUntil([&] { return !alarm->HasOpenFile(); }));
+  EXPECT_EQ(alarmFrames.load(), 22u);
+  ASSERT_TRUE(fakes::WaitUntil([&] { return syncs.Entered() == 1; }));
+  const std::string first = alarm->LastFileName();
+  Begin(*alarm);
+  Store(25, 30);
+  EXPECT_TRUE(ListedFiles().empty());
+  EXPECT_FALSE(ReadVs4(ReadFile(first)).has_value());
+  syncs.Release();
+  End(*alarm);
+  EXPECT_EQ(ListedFiles(), (std::vector<std::string>{first, alarm->LastFileName()}));
+  ExpectFrames(first, 3, 24);
+  ExpectFrames(alarm->LastFileName(), 3, 29);
+  EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// The alarm list's rewrites fail while `failing` holds (as a full disk or a folder not writable
+// fails them); counted in *rewrites.
+void FailRewritesWhile(const std::atomic<bool>& failing, std::atomic<int>* rewrites = nullptr) {
+  g_AlarmDatabase.SetRenameCall(
+      [&failing, rewrites](const char* from, const char* to, unsigned flags) {
+        if (rewrites != nullptr) {
+          ++*rewrites;
+        }
+        if (failing.load()) {
+          errno = EIO;
+          return -1;
+        }
+        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+      });
+}
+
+// An alarm record the alarm list cannot take stays cut short on the disk, its entry kept
+// nowhere in memory: after a kill the next start enters and finishes it. A later alarm's end
+// tries only the files still cut short, so an entry deleted on the alarm-log page meanwhile
+// stays deleted.
+TEST_F(RecorderTest, AnAlarmRecordTheListCannotTakeStaysCutShortForTheNextStart) {
+  std::atomic<bool> failing{true};
+  FailRewritesWhile(failing);
+  auto alarm = AlarmRecorder();
+  Store(0, 10);
+  Begin(*alarm);
+  Store(10, 15);
+  End(*alarm);
+  const std::string first = alarm->LastFileName();
+  EXPECT_TRUE(ListedFiles().empty());
+  EXPECT_EQ(alarm->UnenteredRecords(), std::vector<std::string>{first});
+  const Vs4CutRecord cut = ClassifyCutRecord(ReadFile(first));
+  ASSERT_TRUE(cut.IsCut()) << Vs4CutText(cut);
+  EXPECT_EQ(cut.cut, Vs4Cut::kInFinish);
+  EXPECT_EQ(cut.whole.index.size(), 12u);
+
+  // The process is killed now; the next start, another process, sees only the disk.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_AlarmDatabase.SetRenameCall({});
+    const auto found = FinishUnfinishedRecords(dir.string(), program.string(), {"10.1.2.3", 3});
+    ::_exit(found.size() == 1 && found[0].result == UnfinishedResult::kFinished ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ListedFiles(), std::vector<std::string>{first});
+  ExpectFrames(first, 3, 14);
+
+  // Its entry is deleted on the alarm-log page; the next alarm's end, with this process still
+  // taking the first file for one not entered, enters its own record only.
+  failing = false;
+  g_AlarmDatabase.SetProgramDir(program.string());
+  ASSERT_TRUE(g_AlarmDatabase.LoadListForPage().has_value());
+  g_AlarmDatabase.m_List.clear();
+  g_AlarmDatabase.m_bListChanged = 1;
+  ASSERT_TRUE(g_AlarmDatabase.ReadAll());
+  ASSERT_TRUE(ListedFiles().empty());
+  Begin(*alarm);
+  Store(15, 20);
+  End(*alarm);
+  EXPECT_EQ(ListedFiles(), std::vector<std::string>{alarm->LastFileName()});
+  EXPECT_TRUE(alarm->UnenteredRecords().empty());
+  ExpectFrames(alarm->LastFileName(), 3, 19);
+  EXPECT_TRUE(alarm->ExitThread(10000));
+}
+
+// Alarm records the alarm list could not take are entered, with the record of the next alarm's
+// end, in that end's one rewrite; what is still left at the program's end gets one more try
+// there, which tells how many it could not enter.
+TEST_F(RecorderTest, AlarmRecordsNotEnteredAreTriedAtTheNextAlarmsEndAndAtTheProgramsEnd) {
+  std::atomic<bool> failing{true};
+  std::atomic<int> rewrites{0};
+  FailRewritesWhile(failing, &rewrites);
+  auto alarm = AlarmRecorder();
+  Store(0, 10);
+  std::vector<std::string> files;
+  const auto recordAlarm = [&](std::uint32_t from, std::uint32_t to) {
+    Begin(*alarm);
+    Store(from, to);
+    End(*alarm);
+    files.push_back(alarm->LastFileName());
+  };
+  recordAlarm(10, 12);
+  recordAlarm(12, 14);
+  EXPECT_EQ(alarm->UnenteredRecords(), files);
+  EXPECT_EQ(rewrites.load(), 2);
+
+  failing = false;
+  recordAlarm(14, 16);
+  EXPECT_EQ(rewrites.load(), 3);  // all three in one rewrite, the oldest first
+  EXPECT_EQ(ListedFiles(), files);
+  EXPECT_TRUE(alarm->UnenteredRecords().empty());
+  for (const std::string& file : files) {
+    EXPECT_TRUE(ReadVs4(ReadFile(file)).has_value()) << file;
+  }
+
+  // The program's end: one more try, of what is left.
+  failing = true;
+  recordAlarm(16, 18);
+  EXPECT_EQ(alarm->EnterUnenteredRecords(), 1u);
+  failing = false;
+  rewrites = 0;
+  EXPECT_EQ(alarm->EnterUnenteredRecords(), 0u);
+  EXPECT_EQ(rewrites.load(), 1);
+  EXPECT_EQ(ListedFiles(), files);
+  EXPECT_TRUE(ReadVs4(ReadFile(files.back())).has_value());
+  rewrites = 0;
+  EXPECT_EQ(alarm->EnterUnenteredRecords(), 0u);  // nothing left: no rewrite
+  EXPECT_EQ(rewrites.load(), 0);
+  EXPECT_TRUE(alarm->ExitThread(10000));
 }
 
 TEST_F(RecorderTest, StopWithoutAFileIsImmediateAndFormatsOtherThanZeroOrFourHaveNoThread) {

@@ -43,8 +43,10 @@ void PrepareApp(CAppData& app, std::uint16_t port) {
   app.m_SystemBuffer.Allocate();
 }
 
-RecorderEnvironment StreamEnvironment() {
+// programDir: the alarm list's folder.
+RecorderEnvironment StreamEnvironment(const std::filesystem::path& programDir) {
   RecorderEnvironment env = RecorderEnvironment::Defaults();
+  env.programDir = [programDir] { return programDir.string(); };
   env.ring = &g_lpApp->m_SystemBuffer;
   env.endOfStreams = g_lpApp->h_EndofGetJpegImageEvent.get();
   env.sessionId = [] { return std::string("REC1"); };
@@ -117,7 +119,7 @@ class StreamRecordTest : public ::testing::Test {
   // RECORD pressed before the clip is streamed (every 20 ms) and pressed again once every frame
   // was shown: the record file as read back. composeAfter as for Start.
   void RecordTheClipByHand(std::optional<Vs4File>& file, std::uint32_t composeAfter = 0) {
-    m_user = std::make_shared<CUserRecord>(StreamEnvironment());
+    m_user = std::make_shared<CUserRecord>(StreamEnvironment(dir));
     SetRecordBufferReaders({nullptr, m_user, nullptr});
     ASSERT_TRUE(m_user->CreateThread(4));
     std::string path = dir.string();
@@ -137,6 +139,7 @@ class StreamRecordTest : public ::testing::Test {
       platform::Event().Wait(5);
     }
     ASSERT_TRUE(m_user->StopRecord());
+    ASSERT_TRUE(m_user->WaitForFinishes(20000));
     std::ifstream in(m_user->LastFileName(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     Vs4ReadError error{};
@@ -179,8 +182,8 @@ void ExpectClip(const std::string& fileName, const std::vector<fakes::ClipFrame>
 TEST_F(StreamRecordTest, AlarmRecordStartedMidStreamHoldsThePreRecordedFrames) {
   ASSERT_LT(m_clip.size(), kRecordSlots);
   std::atomic<std::uint32_t> entered{0};
-  RecorderEnvironment env = StreamEnvironment();
-  env.onAlarmRecordFinished = [&entered](std::uint32_t frames) { entered = frames; };
+  RecorderEnvironment env = StreamEnvironment(dir);
+  env.onAlarmRecordEnded = [&entered](std::uint32_t frames) { entered = frames; };
   auto alarm = std::make_shared<CAlarmRecord>(env);
   SetRecordBufferReaders({alarm, nullptr, nullptr});
   ASSERT_TRUE(alarm->CreateThread(4));
@@ -200,6 +203,7 @@ TEST_F(StreamRecordTest, AlarmRecordStartedMidStreamHoldsThePreRecordedFrames) {
     platform::Event().Wait(5);
   }
   ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(alarm->WaitForFinishes(20000));
   ExpectClip(alarm->LastFileName(), m_clip, 1);
   EXPECT_EQ(entered.load(), m_clip.size());
   EXPECT_TRUE(alarm->ExitThread(20000));

@@ -306,42 +306,74 @@ class LoggingSink final : public IRecordSink {
   std::vector<std::string>& m_log;
 };
 
-// A record's end reaches the disk in order: the index and trailer are synced before the header
-// that makes the file a finished record is written (a disk may keep writes in any order until a
-// sync), and what must come before the file looks finished (its alarm entry) comes in between.
+// A record's end reaches the disk in order: the index and trailer after the frames, then one
+// sync, and only then the header that makes the file a finished record (a disk may keep writes
+// in any order until a sync). An end that leaves the header to later (an alarm record, finished
+// once its entry is on the disk) writes none: its file stays a record cut short in its finish.
 // One sync per record end, none per frame.
 TEST_F(TempDir, TheTailIsOnTheDiskBeforeTheHeaderWithOneSyncAtTheEnd) {
-  std::vector<std::string> log;
-  CVs4Writer writer;
-  writer.Start(std::make_unique<LoggingSink>(CreateRecordFile((dir / "t.vs4").string()), log));
-  ASSERT_EQ(writer.WriteHeader(SampleHeader()), Vs4Status::kOk);
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(writer.WriteFrame(SampleDescriptor(i), FrameBytes(i, 100), 1), Vs4Status::kOk);
-  }
-  const std::uint64_t end = 76 + 3 * (48 + 100);
-  ASSERT_EQ(writer.Finish(SampleHeader(), 1010,
-                          [&log](std::uint32_t frames) {
-                            log.push_back("entry of " + std::to_string(frames) + " frames");
-                            return true;
-                          }),
-            Vs4Status::kOk);
-  const std::vector<std::string> expected = {
-      "write 76 at 0",
-      "write 48 at 76",
-      "write 100 at 124",
-      "write 48 at 224",
-      "write 100 at 272",
-      "write 48 at 372",
-      "write 100 at 420",
-      "truncate " + std::to_string(end),
-      "write 28 at " + std::to_string(end),
-      "sync",
-      "entry of 3 frames",
-      "write 76 at 0",
-      "close",
+  struct Case {
+    const char* name;
+    bool header;  // Finish, else FinishTail
   };
-  EXPECT_EQ(log, expected);
-  ASSERT_TRUE(ReadVs4(ReadFile(dir / "t.vs4")).has_value());
+  for (const Case c : {Case{"Finish", true}, Case{"FinishTail", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / (std::string(c.name) + ".vs4");
+    std::vector<std::string> log;
+    CVs4Writer writer;
+    writer.Start(std::make_unique<LoggingSink>(CreateRecordFile(path.string()), log));
+    ASSERT_EQ(writer.WriteHeader(SampleHeader()), Vs4Status::kOk);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      // A video frame of the stream (a P-VOP, kind 2), as a finish reads the frames back by.
+      std::vector<std::uint8_t> bytes = FrameBytes(i, 100);
+      std::copy_n(std::array<std::uint8_t, 4>{0, 0, 1, 0xE0}.begin(), 4, bytes.begin());
+      ASSERT_EQ(writer.WriteFrame(SampleDescriptor(i), bytes, 2), Vs4Status::kOk);
+    }
+    const std::size_t recorded = log.size();
+    ASSERT_EQ(c.header ? writer.Finish(SampleHeader(), 1010) : writer.FinishTail(), Vs4Status::kOk);
+    const std::vector<std::string> ending(log.begin() + static_cast<std::ptrdiff_t>(recorded),
+                                          log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "sync"), 1) << ::testing::PrintToString(log);
+    const auto sync = std::find(ending.begin(), ending.end(), "sync");
+    ASSERT_NE(sync, ending.end());
+    // Before the sync: the tail, written at or after the end of the frames, never the header.
+    EXPECT_GE(sync - ending.begin(), 2);
+    EXPECT_EQ(std::find(ending.begin(), sync, "write 76 at 0"), sync);
+    // After it: the header when the end writes it, and the close.
+    const std::vector<std::string> after(sync + 1, ending.end());
+    const std::vector<std::string> expected =
+        c.header ? std::vector<std::string>{"write 76 at 0", "close"}
+                 : std::vector<std::string>{"close"};
+    EXPECT_EQ(after, expected);
+    const auto bytes = ReadFile(path);
+    if (c.header) {
+      const auto file = ReadVs4(bytes);
+      ASSERT_TRUE(file.has_value());
+      EXPECT_EQ(file->frames.size(), 3u);
+    } else {
+      EXPECT_FALSE(ReadVs4(bytes).has_value());
+      const Vs4CutRecord cut = ClassifyCutRecord(bytes);
+      ASSERT_TRUE(cut.IsCut()) << Vs4CutText(cut);
+      EXPECT_EQ(cut.cut, Vs4Cut::kInFinish);
+      EXPECT_EQ(cut.whole.index.size(), 3u);
+    }
+  }
+}
+
+// A record of no frame whose header waits for later gets no trailer: the header alone, a record
+// cut short before its first frame, not the 80 bytes of a finished record of no frame.
+TEST_F(TempDir, ATailOfNoFrameLeftForLaterIsTheHeaderAlone) {
+  const auto path = dir / "empty.vs4";
+  CVs4Writer writer;
+  writer.Start(CreateRecordFile(path.string()));
+  Vs4FileHeader recording = SampleHeader();
+  recording.byRecordKind = 1;
+  ASSERT_EQ(writer.WriteHeader(recording), Vs4Status::kOk);
+  ASSERT_EQ(writer.FinishTail(), Vs4Status::kOk);
+  EXPECT_EQ(writer.FramesKept(), 0u);
+  const auto bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 76u);
+  EXPECT_EQ(Vs4FileHeader::Parse(std::span(bytes).first<76>()), recording);
 }
 
 // A full disk at any point of the record leaves a file that reads back, holding a prefix of the

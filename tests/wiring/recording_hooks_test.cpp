@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +48,13 @@ using lifecycle_test::LifecycleTest;
 using fakes::WaitUntil;
 
 // Files one MPEG-4 frame in the data block's ring as the compose thread does.
+// A video frame of the stream (a VOP of its kind, as the finish of an alarm record reads the
+// frames back by) whose other bytes are fill.
 void StoreFrame(std::uint32_t kind, std::uint8_t fill) {
-  const std::vector<std::uint8_t> bytes(64, fill);
+  std::vector<std::uint8_t> bytes(64, fill);
+  const std::array<std::uint8_t, 13> head{
+      0, 0, 1, 0xE0, 0, 0, 0, 0, 0, 0, 1, 0xB6, kind == kKindMpeg4I ? std::uint8_t{0} : std::uint8_t{0x40}};
+  std::copy(head.begin(), head.end(), bytes.begin());
   RecordFrame frame;
   frame.bytes = bytes;
   frame.kind = kind;
@@ -84,12 +90,13 @@ std::optional<Vs4File> ReadRecord(const std::string& path) {
   return ReadVs4(bytes);
 }
 
-std::vector<std::uint8_t> FirstBytesOf(const Vs4File& file) {
-  std::vector<std::uint8_t> first;
+// The fill of each frame (its last byte).
+std::vector<std::uint8_t> FillsOf(const Vs4File& file) {
+  std::vector<std::uint8_t> fills;
   for (const Vs4Frame& frame : file.frames) {
-    first.push_back(frame.bytes.empty() ? 0 : frame.bytes.front());
+    fills.push_back(frame.bytes.empty() ? 0 : frame.bytes.back());
   }
-  return first;
+  return fills;
 }
 
 class RecordingHooksTest : public LifecycleTest {
@@ -152,8 +159,9 @@ TEST_F(RecordingHooksTest, UserRecordRunsAcrossAReLoginAndTheTeardownRunsTwice) 
     StoreFrame(kKindMpeg4P, 3);
 
     RebuildLoginResources();
-    // The rebuild finished the alarm record and left the user record open, to go on in the
-    // new session.
+    // The rebuild ended the alarm record (finished off the session's threads) and left the user
+    // record open, to go on in the new session.
+    ASSERT_TRUE(app.m_AlarmRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_AlarmRecord.FilesFinished(), 1u);
     EXPECT_FALSE(app.m_AlarmRecord.HasOpenFile());
     EXPECT_EQ(app.m_VideoFrameHeader.m_bAlarmRecordStarted.load(), 0u);
@@ -164,6 +172,7 @@ TEST_F(RecordingHooksTest, UserRecordRunsAcrossAReLoginAndTheTeardownRunsTwice) 
     StoreFrame(kKindMpeg4P, 4);
     StoreFrame(kKindMpeg4P, 5);
     EXPECT_TRUE(app.m_UserRecord.StopRecord());
+    ASSERT_TRUE(app.m_UserRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
   };
 
@@ -181,7 +190,7 @@ TEST_F(RecordingHooksTest, UserRecordRunsAcrossAReLoginAndTheTeardownRunsTwice) 
   ASSERT_FALSE(recordFile.empty());
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(FillsOf(*file), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(file->header.byRecordKind, static_cast<std::uint8_t>(RecordKind::kUser));
 }
 
@@ -202,7 +211,7 @@ TEST_F(RecordingHooksTest, UserRecordStillOpenAtShutDownIsFinished) {
   ASSERT_FALSE(recordFile.empty());
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value()) << "the record file was left unfinished";
-  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{7, 8}));
+  EXPECT_EQ(FillsOf(*file), (std::vector<std::uint8_t>{7, 8}));
 }
 
 TEST_F(RecordingHooksTest, AlarmEdgeOfThePacketHeaderRecordsAndEntersTheDatabase) {
@@ -237,7 +246,7 @@ TEST_F(RecordingHooksTest, AlarmEdgeOfThePacketHeaderRecordsAndEntersTheDatabase
 
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(FillsOf(*file), (std::vector<std::uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(file->header.byRecordKind, static_cast<std::uint8_t>(RecordKind::kAlarm));
 
   const auto records = g_AlarmDatabase.LoadList();
@@ -287,6 +296,7 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameKeepsItsFileAndIsEntered) {
     emptyFile = app.m_AlarmRecord.LastFileName();
     ASSERT_EQ(ParseAsReceiver(app.m_VideoFrameHeader, HeaderPacket(false)), 1);
     ASSERT_TRUE(WaitUntil([&] { return !app.m_AlarmRecord.HasOpenFile(); }));
+    ASSERT_TRUE(app.m_AlarmRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_AlarmRecord.FilesFinished(), 1u);
     EXPECT_EQ(app.m_VideoFrameHeader.m_bAlarmRecordStarted.load(), 0u);
     EXPECT_EQ(app.m_AudioFrameHeader.m_bAlarmRecordStarted.load(), 0u);
@@ -299,13 +309,14 @@ TEST_F(RecordingHooksTest, AlarmRecordOfNoFrameKeepsItsFileAndIsEntered) {
     StoreFrame(kKindMpeg4P, 6);
     ASSERT_EQ(ParseAsReceiver(app.m_VideoFrameHeader, HeaderPacket(false)), 1);
     ASSERT_TRUE(WaitUntil([&] { return !app.m_AlarmRecord.HasOpenFile(); }));
+    ASSERT_TRUE(app.m_AlarmRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_AlarmRecord.FilesFinished(), 2u);
   };
   EXPECT_EQ(theApp.InitInstance(), 0);
   ASSERT_FALSE(recordFile.empty());
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{5, 6}));
+  EXPECT_EQ(FillsOf(*file), (std::vector<std::uint8_t>{5, 6}));
   ASSERT_NE(emptyFile, recordFile);
   EXPECT_EQ(std::filesystem::file_size(emptyFile), 80u);
   const auto empty = ReadRecord(emptyFile);
@@ -445,7 +456,7 @@ TEST_P(HeldRecorderShutDownTest, TheRingAndTheBlockStayWhileTheThreadStillRuns) 
 
   const auto file = ReadRecord(recordFile);
   ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(FirstBytesOf(*file), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(FillsOf(*file), (std::vector<std::uint8_t>{1, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, HeldRecorderShutDownTest,

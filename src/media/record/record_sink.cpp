@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/app_seams.h"
+#include "platform/disk_sync.h"
 #include "platform/file_descriptor.h"
 
 namespace {
@@ -27,7 +28,9 @@ class FileSink final : public IRecordSink {
     return m_fd >= 0 && ::ftruncate(m_fd, static_cast<off_t>(size)) == 0;
   }
 
-  bool Sync() override { return m_fd >= 0 && ::fdatasync(m_fd) == 0; }
+  bool Sync() override {
+    return m_fd >= 0 && platform::SyncToDisk(m_fd, platform::SyncKind::kData);
+  }
 
   bool Close() override {
     m_fd = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/trace.h"
 #include "platform/clock.h"
@@ -23,16 +24,27 @@ SystemTime ToSystemTime(const platform::LocalTime& t) {
           0};
 }
 
-const char* ThreadName(RecordKind kind) {
+// The names of a recorder's threads: its own, and its finisher's (15 characters at most, as
+// debuggers show them).
+struct ThreadNames {
+  const char* recorder;
+  const char* finisher;
+};
+
+ThreadNames NamesOf(RecordKind kind) {
   switch (kind) {
     case RecordKind::kAlarm:
-      return "Alarm_Record_Thread";
+      return {"Alarm_Record_Thread", "Alarm_Finish"};
     case RecordKind::kUser:
-      return "User_Record_Thread";
+      return {"User_Record_Thread", "User_Finish"};
     case RecordKind::kSchedule:
-      return "Schedule_Record_Thread";
+      return {"Schedule_Record_Thread", "Schedule_Finish"};
   }
-  return "Record_Thread";
+  return {"Record_Thread", "Record_Finish"};
+}
+
+const char* ThreadName(RecordKind kind) {
+  return NamesOf(kind).recorder;
 }
 
 std::size_t Prev(std::size_t slot) {
@@ -53,6 +65,7 @@ RecorderEnvironment RecorderEnvironment::Defaults() {
   env.serverAddress = [] { return std::string(); };
   env.avOption = [] { return std::uint8_t{3}; };
   env.freeDiskBytes = FreeDiskBytes;
+  env.programDir = [] { return platform::ProgramFolder().string(); };
   env.showMessage = [](std::string_view text, std::uint32_t flags) {
     platform::ShowMessageBox(text, {}, flags);
   };
@@ -69,7 +82,7 @@ bool CheckDiskFreeSpace(const std::string& path, const RecorderEnvironment& env)
 }
 
 CRecorder::CRecorder(RecordKind kind, RecorderEnvironment env)
-    : m_kind(kind), m_env(std::move(env)) {}
+    : m_kind(kind), m_env(std::move(env)), m_finisher(NamesOf(kind).finisher) {}
 
 CRecorder::~CRecorder() {
   ExitThread(5000);
@@ -147,7 +160,7 @@ bool CRecorder::OpenFile(std::string& recordPath, std::uint8_t videoFormat, bool
   m_strFileName = used;
   m_openTime = now;
   m_openTick = nowTick;
-  m_Writer.Start(std::move(sink));
+  m_Writer->Start(std::move(sink));
   m_lastStatus = Vs4Status::kOk;
   m_bHeaderPending = true;
   m_bFileOpen = true;
@@ -263,7 +276,7 @@ RecorderState CRecorder::StartState() {
 void CRecorder::WriteSlot(std::size_t slot, bool first) {
   const CSystemBuffer& ring = *m_env.ring;
   const Vs4Status status =
-      m_Writer.WriteFrame(ring.Descriptor(slot), ring.Frame(slot), ring.Kind(slot), first);
+      m_Writer->WriteFrame(ring.Descriptor(slot), ring.Frame(slot), ring.Kind(slot), first);
   if (status == Vs4Status::kWriteFailed) {
     m_lastStatus = status;
     m_state = RecorderState::kStop;
@@ -337,8 +350,8 @@ void CRecorder::PreRecord() {
 
 void CRecorder::Finish(bool goesOn) {
   LeaveRecording();
-  Vs4FileHeader header;
-  std::uint32_t endSecond = m_env.tickCount() / 1000;
+  RecordEnd end;
+  end.endSecond = m_env.tickCount() / 1000;
   {
     const std::lock_guard lock(m_headerMutex);
     if (m_Header.byResolution == kVs4ResolutionPending) {
@@ -357,40 +370,92 @@ void CRecorder::Finish(bool goesOn) {
     if (m_bHeaderPending) {
       m_Header.dwStartSecond = m_openTick / 1000;
     }
-    header = m_Header;
-  }
-  header.byRecordKind = static_cast<std::uint8_t>(m_kind);
-  endSecond = std::max(endSecond, header.dwStartSecond);
-  if (m_bHeaderPending) {
-    // No pass wrote the header yet: it is written as while recording first, so that a cut in
-    // what follows leaves a record cut short, never a file that no header names.
-    Vs4FileHeader recording = header;
-    recording.dwEndSecond = recording.dwStartSecond;
-    m_Writer.WriteHeader(recording);
-    m_bHeaderPending = false;
-  }
-  const Vs4Status status = m_Writer.Finish(
-      header, endSecond,
-      [this, &header](std::uint32_t frames) { return BeforeHeader(frames, header); });
-  if (status != Vs4Status::kOk && m_lastStatus.load() == Vs4Status::kOk) {
-    m_lastStatus = status;
-  }
-  if (m_Writer.FramesKept() == 0 && m_kind != RecordKind::kAlarm) {
-    RemoveEmptyFile();
-  }
-  m_filesFinished.fetch_add(1);
-  AfterFinish(goesOn);
-  {
-    const std::lock_guard lock(m_headerMutex);
+    end.header = m_Header;
     m_Header.byResolution = kVs4ResolutionPending;
   }
+  end.header.byRecordKind = static_cast<std::uint8_t>(m_kind);
+  end.endSecond = std::max(end.endSecond, end.header.dwStartSecond);
+  end.headerPending = std::exchange(m_bHeaderPending, false);
+  end.path = m_strFileName;
+  if (m_kind == RecordKind::kAlarm) {
+    end.entry.programDir =
+        m_env.programDir ? m_env.programDir() : platform::ProgramFolder().string();
+    end.entry.settings = {m_env.serverAddress ? m_env.serverAddress() : std::string(),
+                          m_env.avOption ? m_env.avOption() : std::uint8_t{3}};
+  }
+  const std::uint32_t frames = m_Writer->FrameCount();
+  end.writer = std::exchange(m_Writer, std::make_unique<CVs4Writer>());
+  // The rest waits for the disk: the finisher does it, off the pass the compose thread waits for.
+  m_finisher.HandOver(
+      [this, handed = std::make_shared<RecordEnd>(std::move(end))] { FinishHandedOver(*handed); });
+  AfterFinish(goesOn, frames);
   m_state = RecorderState::kIdle;
   if (goesOn) {
-    return;  // the file stays open for the next one
+    return;  // the next file opens at once
   }
   m_bFileOpen = false;
   m_StopDoneEvent.Set();
   AfterClose();
+}
+
+void CRecorder::FinishHandedOver(RecordEnd& end) {
+  CVs4Writer& writer = *end.writer;
+  if (end.headerPending) {
+    // As while recording first, so that a cut in what follows leaves a record cut short, never
+    // a file that no header names.
+    Vs4FileHeader recording = end.header;
+    recording.dwEndSecond = recording.dwStartSecond;
+    writer.WriteHeader(recording);
+  }
+  Vs4Status status = Vs4Status::kOk;
+  if (m_kind == RecordKind::kAlarm) {
+    // Its header waits for its entry: the file looks cut short until the alarm list holds it.
+    status = writer.FinishTail();
+    if (EnterAlarmRecords(&end.path, end.entry) == UnfinishedResult::kFailed) {
+      status = Vs4Status::kWriteFailed;
+    }
+  } else {
+    status = writer.Finish(end.header, end.endSecond);
+    if (writer.FramesKept() == 0) {
+      RemoveEmptyFile(end.path);
+    }
+  }
+  Vs4Status ok = Vs4Status::kOk;
+  if (status != Vs4Status::kOk) {
+    m_lastStatus.compare_exchange_strong(ok, status);
+  }
+  m_filesFinished.fetch_add(1);
+}
+
+UnfinishedResult CRecorder::EnterAlarmRecords(const std::string* path,
+                                              const AlarmEntryPlace& place) {
+  const std::lock_guard lock(m_unenteredLock);
+  std::vector<std::string> paths = m_unentered;  // the older first, as the list keeps them
+  if (path != nullptr) {
+    paths.push_back(*path);
+  }
+  if (paths.empty()) {
+    return UnfinishedResult::kNotUnfinished;
+  }
+  UnfinishedResult result = UnfinishedResult::kNotUnfinished;
+  m_unentered.clear();
+  m_unenteredPlace = place;
+  for (const UnfinishedRecord& record :
+       FinishRecordFiles(paths, place.programDir, place.settings)) {
+    if (record.result == UnfinishedResult::kNotEntered) {
+      m_unentered.push_back(record.path);
+    }
+    if (path != nullptr && record.path == *path) {
+      result = record.result;
+    }
+  }
+  if (result == UnfinishedResult::kNotEntered) {
+    DebugPrint(
+        "%s: %s was not entered in the alarm database: left unfinished until it can be "
+        "(%zu such records)\n",
+        ThreadName(m_kind), path->c_str(), m_unentered.size());
+  }
+  return result;
 }
 
 bool CRecorder::OpenNextFile() {
@@ -410,13 +475,13 @@ bool CRecorder::OpenNextFile() {
 
 // A record that ends before its first frame (stopped at once, no key frame in the ring yet, a
 // disk that took none) is no recording: an empty file that reads back would pass for one.
-void CRecorder::RemoveEmptyFile() {
+void CRecorder::RemoveEmptyFile(const std::string& path) {
   int error = 0;
-  if (RemoveRecordFile(m_strFileName, &error)) {
-    DebugPrint("%s: %s holds no frame and is removed\n", ThreadName(m_kind), m_strFileName.c_str());
+  if (RemoveRecordFile(path, &error)) {
+    DebugPrint("%s: %s holds no frame and is removed\n", ThreadName(m_kind), path.c_str());
   } else {
     DebugPrint("%s: %s holds no frame and cannot be removed (errno %d)\n", ThreadName(m_kind),
-               m_strFileName.c_str(), error);
+               path.c_str(), error);
   }
 }
 
@@ -510,7 +575,7 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
           m_Header.dwStartSecond = m_Header.dwEndSecond = m_openTick / 1000;
           header = m_Header;
         }
-        if (m_Writer.WriteHeader(header) != Vs4Status::kOk) {
+        if (m_Writer->WriteHeader(header) != Vs4Status::kOk) {
           m_lastStatus = Vs4Status::kWriteFailed;
           m_state = RecorderState::kStop;
         }
@@ -535,7 +600,7 @@ std::uint32_t CRecorder::ThreadBody(const platform::StopToken& stop) {
         m_state = RecorderState::kStop;
       }
       bool goesOn = false;
-      if (m_state.load() == RecorderState::kRecording && m_Writer.FrameCount() >= kVs4MaxFrames) {
+      if (m_state.load() == RecorderState::kRecording && m_Writer->FrameCount() >= kVs4MaxFrames) {
         // The file is full. It is finished in this pass, and a record that goes on has its next
         // file before the compose thread hands over another frame: none is left out between
         // the two files.
@@ -587,14 +652,25 @@ void CAlarmRecord::CountStoredFrame() {
   }
 }
 
-bool CAlarmRecord::BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) {
-  return !m_env.enterAlarmRecord || m_env.enterAlarmRecord(frames, header.FirstFrameTime);
+void CAlarmRecord::AfterFinish(bool /*goesOn*/, std::uint32_t frames) {
+  if (m_env.onAlarmRecordEnded) {
+    m_env.onAlarmRecordEnded(frames);
+  }
 }
 
-void CAlarmRecord::AfterFinish(bool /*goesOn*/) {
-  if (m_env.onAlarmRecordFinished) {
-    m_env.onAlarmRecordFinished(m_Writer.FramesKept());
+std::size_t CAlarmRecord::EnterUnenteredRecords() {
+  AlarmEntryPlace place;
+  {
+    const std::lock_guard lock(m_unenteredLock);
+    place = m_unenteredPlace;
   }
+  EnterAlarmRecords(nullptr, place);
+  return UnenteredRecords().size();
+}
+
+std::vector<std::string> CAlarmRecord::UnenteredRecords() {
+  const std::lock_guard lock(m_unenteredLock);
+  return m_unentered;
 }
 
 bool CUserRecord::OpenRecordFile(std::string& path, std::uint8_t videoFormat, int* error) {

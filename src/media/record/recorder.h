@@ -1,12 +1,20 @@
 // The three recorders (alarm, user, schedule). Each owns one worker thread that copies frames
 // out of the pre-record ring in lock-step with the compose thread (FreeSem / StartSem), writes
-// them into a .vs4 file through CVs4Writer and finishes the file on a stop, at the frame limit,
-// on a full disk, at the end of a schedule window or (alarm, schedule) at the end of the
-// streams.
+// them into a .vs4 file through CVs4Writer and ends the file on a stop, at the frame limit, on a
+// full disk, at the end of a schedule window or (alarm, schedule) at the end of the streams.
+// The pass that ends a file only hands its writer over to the recorder's finisher
+// (CRecordFinisher), which finishes it as long as the disk needs (tail, sync, alarm entry,
+// header, close, removal of a file of no frame): no sync and no alarm-list append stands in the
+// pass the compose thread waits for, nor in a stop a window waits for. An alarm record's file is
+// closed with its tail on the disk and still looking cut short, then entered and finished with
+// FinishRecordFiles, together with the alarm records this recorder could not enter before; one
+// the alarm list cannot take stays cut short on the disk (the next start enters it), and its
+// name is kept to try again at the next alarm's end and at the program's end.
 //
 // Sound behaviour: a failed write finishes the record with a status (the file stays valid); a
-// stop that does not complete in time reports false; a new record never opens while a file is
-// still open; two records started within one second get distinct files; a user or schedule
+// stop that does not complete in time reports false; a new record never opens while this
+// recorder's writer is open (a file still being finished is another's); two records started
+// within one second get distinct files; a user or schedule
 // record that ends with no frame leaves no file (an empty file would read back as a record),
 // while an alarm record of no frame keeps its 80-byte file, since the alarm happened and its
 // list names the file; a record file is locked while it is written (the start-up step that
@@ -28,7 +36,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "media/record/record_finisher.h"
+#include "media/record/unfinished_records.h"
 #include "media/record/vs4_format.h"
 #include "media/record/vs4_writer.h"
 #include "media/record_buffer.h"
@@ -65,19 +76,17 @@ struct RecorderEnvironment {
   std::function<std::uint64_t(const std::string&)> freeDiskBytes;
   // A message box: its text and flags (platform::MB_*).
   std::function<void(std::string_view text, std::uint32_t flags)> showMessage;
-  // User recorder: its record file is closed (a stop, a full disk, a failed write, shut-down),
-  // told once the file is closed, for the RECORD button; not when the record goes on in a new
-  // file at the frame limit.
+  // User recorder: its record has ended (a stop, a full disk, a failed write, shut-down), told
+  // once its file is handed over to be finished (HasOpenFile false), for the RECORD button; not
+  // when the record goes on in a new file at the frame limit.
   std::function<void()> onUserRecordClosed;
-  // Alarm recorder: enters the record being finished in the alarm database, with the frames
-  // kept and its first frame's time (its file is LastFileName()). Called once the file's index
-  // is on the disk and before the header that makes it look finished: a cut in between leaves a
-  // record cut short, which the next start finishes without entering it again. True when the
-  // entry is on the disk; false leaves the file looking cut short, so that a later try or the
-  // next start enters it.
-  std::function<bool(std::uint32_t frames, const SystemTime& firstFrame)> enterAlarmRecord;
-  // Alarm recorder: a finished record (frames kept), for the headers: the next alarm may start.
-  std::function<void(std::uint32_t frames)> onAlarmRecordFinished;
+  // Alarm recorder: its record has ended and its file (frames written) is handed over to be
+  // finished, for the headers: the next alarm may start, whatever the disk still does with this
+  // one.
+  std::function<void(std::uint32_t frames)> onAlarmRecordEnded;
+  // Alarm recorder: the folder of the alarm list its records are entered in; the program folder
+  // when empty.
+  std::function<std::string()> programDir;
   // True once the program's end has begun: no record opens from then on (the end finishes the
   // open ones). Never, when empty.
   std::function<bool()> programEnds;
@@ -106,9 +115,10 @@ class CRecorder : public IRecordBufferReader {
   // up included): true when no thread runs.
   bool WaitForThreadEnd(std::uint32_t timeoutMs) { return m_Thread.Join(timeoutMs); }
 
-  // Finishes the open record: true once the file is closed, false when it did not close
-  // within 500 ms. True at once when no file is open. Without a running thread (between two
-  // sessions) the file is finished on the caller's thread.
+  // Ends the open record: true once its file is handed over to be finished (closed for this
+  // recorder), false when that did not happen within 500 ms. True at once when no file is open.
+  // Without a running thread (between two sessions) the file is handed over from the caller's
+  // thread.
   bool StopRecord();
   // The session's records end (its teardown, or the program's end): from now until the next
   // CreateThread no record opens, so a frame still carrying the alarm after this stop opens
@@ -133,7 +143,11 @@ class CRecorder : public IRecordBufferReader {
   // The file of the last record (removed when that record ended with no frame).
   const std::string& LastFileName() const { return m_strFileName; }
   Vs4Status LastStatus() const { return m_lastStatus.load(); }
+  // Files handed over and finished since the recorder was made.
   std::uint32_t FilesFinished() const { return m_filesFinished.load(); }
+  // Waits up to timeoutMs (platform::kInfinite: without limit) until every file handed over is
+  // finished; true when none is left.
+  bool WaitForFinishes(std::uint32_t timeoutMs) { return m_finisher.WaitUntilDone(timeoutMs); }
   // While no thread runs (a stop on the caller's thread may be reading it).
   void SetEnvironment(RecorderEnvironment env) {
     const std::lock_guard lock(m_threadLock);
@@ -162,13 +176,9 @@ class CRecorder : public IRecordBufferReader {
   virtual RecorderState StartState();
   // At the frame limit: whether the record goes on in a next file (else it ends).
   virtual bool GoesOnInNextFile() { return false; }
-  // While a file is finished: its index is on the disk, its header still says it is being
-  // recorded. False keeps it so (the header is not written).
-  virtual bool BeforeHeader(std::uint32_t /*frames*/, const Vs4FileHeader& /*header*/) {
-    return true;
-  }
-  // After a file is finished; goesOn when the record continues in a next file.
-  virtual void AfterFinish(bool /*goesOn*/) {}
+  // After a file is handed over to be finished (frames written); goesOn when the record
+  // continues in a next file.
+  virtual void AfterFinish(bool /*goesOn*/, std::uint32_t /*frames*/) {}
   // After the file is closed and the recorder is idle again.
   virtual void AfterClose() {}
   virtual bool WindowPassed() { return false; }
@@ -188,11 +198,35 @@ class CRecorder : public IRecordBufferReader {
   // first frame gets the interval of no previous frame. With the ring held.
   std::size_t PreRecordStart(bool& markFirst) const;
   void PreRecord();
-  // Finishes the file; with goesOn the record continues in a next file opened at once.
+  // Ends the file and hands it over to be finished; with goesOn the record continues in a next
+  // file opened at once.
   void Finish(bool goesOn = false);
+  // What a file's end hands the finisher.
+  // Where an alarm record is entered: the alarm list's folder, and the settings its entry and
+  // header take (read when the record ends: the environment may change while a file is being
+  // finished).
+  struct AlarmEntryPlace {
+    std::string programDir;
+    RecordSettings settings;
+  };
+  struct RecordEnd {
+    std::unique_ptr<CVs4Writer> writer;
+    std::string path;
+    Vs4FileHeader header;  // as finished, but for its frame count
+    std::uint32_t endSecond = 0;
+    bool headerPending = false;  // no pass wrote it: written as while recording first
+    AlarmEntryPlace entry;       // an alarm record's
+  };
+  // On the finisher's thread.
+  void FinishHandedOver(RecordEnd& end);
+  // The alarm recorder's end of a file, on the finisher's thread (path) or at the program's end
+  // (none): the file and those this recorder could not enter before are entered in the alarm
+  // list in one rewrite and finished (FinishRecordFiles); those the list cannot take stay cut
+  // short and are kept in m_unentered. Returns the result for path (kNotUnfinished when none).
+  UnfinishedResult EnterAlarmRecords(const std::string* path, const AlarmEntryPlace& place);
   // Opens the next file of a record that filled its file; false when it cannot be created.
   bool OpenNextFile();
-  void RemoveEmptyFile();
+  void RemoveEmptyFile(const std::string& path);
   void WriteSlot(std::size_t slot, bool first);
 
   RecordKind m_kind;
@@ -200,7 +234,8 @@ class CRecorder : public IRecordBufferReader {
   // Guards the header and the recording flag's changes against the hand-over of a frame.
   std::mutex m_headerMutex;
   Vs4FileHeader m_Header;
-  CVs4Writer m_Writer;
+  // The open file's writer; a fresh one once a file is handed over.
+  std::unique_ptr<CVs4Writer> m_Writer = std::make_unique<CVs4Writer>();
   platform::Thread m_Thread;
   // Taken to start the thread and to finish a record on the caller's thread while none runs.
   std::mutex m_threadLock;
@@ -231,6 +266,13 @@ class CRecorder : public IRecordBufferReader {
   // opened again.
   std::mutex m_toldLock;
   std::string m_toldFolder;
+  // Alarm recorder: the files the alarm list could not take, still cut short on the disk (a
+  // hint only: the disk tells which still are).
+  std::mutex m_unenteredLock;
+  std::vector<std::string> m_unentered;  // with m_unenteredLock
+  AlarmEntryPlace m_unenteredPlace;      // where they were last tried, with m_unenteredLock
+  // Last: it finishes what it was handed (which uses the members above) before they go.
+  CRecordFinisher m_finisher;
 };
 
 class CAlarmRecord final : public CRecorder {
@@ -243,10 +285,15 @@ class CAlarmRecord final : public CRecorder {
   bool OpenRecordFile(std::string& path, std::uint8_t videoFormat);
   void CountStoredFrame() override;
   std::uint16_t FillCount() const { return m_wFillCount.load(); }
+  // The program's end, once every file handed over is finished: the alarm records the alarm
+  // list could not take are tried once more; returns how many it still cannot take (they stay
+  // cut short, for the next start).
+  std::size_t EnterUnenteredRecords();
+  // The files the alarm list could not take so far.
+  std::vector<std::string> UnenteredRecords();
 
  private:
-  bool BeforeHeader(std::uint32_t frames, const Vs4FileHeader& header) override;
-  void AfterFinish(bool goesOn) override;
+  void AfterFinish(bool goesOn, std::uint32_t frames) override;
   std::atomic<std::uint16_t> m_wFillCount{0};
 };
 
@@ -284,7 +331,7 @@ class CSchRecord final : public CRecorder {
   bool WaitForStart(const platform::StopToken& stop) override;
   // While the window lasts.
   bool GoesOnInNextFile() override { return !WindowPassed(); }
-  void AfterFinish(bool goesOn) override {
+  void AfterFinish(bool goesOn, std::uint32_t /*frames*/) override {
     if (!goesOn) {
       m_windowEnd = 0;
     }

@@ -91,40 +91,57 @@ bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexE
          WriteVs4Header(sink, header, static_cast<std::uint32_t>(index.size()), sync);
 }
 
-bool CVs4Writer::WriteTail(std::uint32_t frames) {
+bool CVs4Writer::WriteTail(std::uint32_t frames, bool withTrailer) {
+  if (frames == 0 && !withTrailer) {
+    return m_sink->Truncate(kVs4HeaderBytes);
+  }
   const std::uint64_t end =
       frames == m_index.size() ? m_offset : m_offsets[frames];  // frames < size: cut there
   return WriteVs4Tail(*m_sink, end, std::span(m_index).first(frames), m_tail);
 }
 
-Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond,
-                             const std::function<bool(std::uint32_t frames)>& beforeHeader) {
-  if (!m_sink) {
-    return Vs4Status::kNotOpen;
-  }
-  header.dwEndSecond = endSecond;
+bool CVs4Writer::WriteKeptTail(bool withTrailer) {
   auto frames = static_cast<std::uint32_t>(m_index.size());
-  bool complete = WriteTail(frames);
-  // No room for the index: give up frames from the end until header, frames and index fit.
+  bool complete = WriteTail(frames, withTrailer);
   // Each frame given up frees at least its 48-byte descriptor and needs 8 index bytes less.
   while (!complete && frames > 0) {
     m_failed = true;
     frames = frames > 64 ? frames - frames / 64 : frames - 1;
-    complete = WriteTail(frames);
+    complete = WriteTail(frames, withTrailer);
   }
   if (!complete) {
     m_failed = true;
     frames = 0;
-    complete = WriteTail(0);
   }
-  m_framesKept = complete ? frames : 0;
-  const bool headerWanted = !beforeHeader || beforeHeader(m_framesKept);
-  if (!complete || (headerWanted && !WriteVs4Header(*m_sink, header, frames))) {
-    m_failed = true;
-  }
+  m_framesKept = frames;
+  return complete;
+}
+
+Vs4Status CVs4Writer::Close() {
   if (!m_sink->Close()) {
     m_failed = true;
   }
   m_sink.reset();
   return m_failed ? Vs4Status::kWriteFailed : Vs4Status::kOk;
+}
+
+Vs4Status CVs4Writer::Finish(Vs4FileHeader header, std::uint32_t endSecond) {
+  if (!m_sink) {
+    return Vs4Status::kNotOpen;
+  }
+  header.dwEndSecond = endSecond;
+  if (!WriteKeptTail(true) || !WriteVs4Header(*m_sink, header, m_framesKept)) {
+    m_failed = true;
+  }
+  return Close();
+}
+
+Vs4Status CVs4Writer::FinishTail() {
+  if (!m_sink) {
+    return Vs4Status::kNotOpen;
+  }
+  if (!WriteKeptTail(false)) {
+    m_failed = true;
+  }
+  return Close();
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,15 +52,18 @@ class CVs4Writer {
   // 65535 when firstOfPreRecord) and bytes; kind goes into the index.
   Vs4Status WriteFrame(Vs4FrameDescriptor descriptor, std::span<const std::uint8_t> bytes,
                        std::uint32_t kind, bool firstOfPreRecord = false);
-  // Finishes the file: index and trailer on the disk (WriteVs4Tail), then beforeHeader with the
-  // frames kept (what must be done before the file looks finished: its alarm entry), then, unless
-  // beforeHeader said no, the header with the frame count and end second, close (said no, the
-  // file stays a record cut short in its finish, for a later try or the next start). One sync per
-  // record end. kOk when the file holds every frame written; kWriteFailed when a write failed at
-  // any time (the file then still holds a valid record of the frames kept, FramesKept(), or, when
-  // its header could not be written, a record cut short that the next start finishes).
-  Vs4Status Finish(Vs4FileHeader header, std::uint32_t endSecond,
-                   const std::function<bool(std::uint32_t frames)>& beforeHeader = {});
+  // Finishes the file: index and trailer on the disk (WriteVs4Tail), then the header with the
+  // frame count and end second, close. One sync per record end. kOk when the file holds every
+  // frame written; kWriteFailed when a write failed at any time (the file then still holds a
+  // valid record of the frames kept, FramesKept(), or, when its header could not be written, a
+  // record cut short that the next start finishes).
+  Vs4Status Finish(Vs4FileHeader header, std::uint32_t endSecond);
+  // Ends the file as a record cut short in its finish, for what must come before it looks
+  // finished (an alarm record's entry): index and trailer on the disk (WriteVs4Tail) under the
+  // header as written while recording, close. A record of no frame keeps its header alone: a
+  // trailer after it would make the file pass for a finished record of no frame. kOk or
+  // kWriteFailed as Finish.
+  Vs4Status FinishTail();
 
   std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(m_index.size()); }
   std::uint32_t FramesKept() const { return m_framesKept; }
@@ -69,7 +71,14 @@ class CVs4Writer {
   std::uint64_t Offset() const { return m_offset; }
 
  private:
-  bool WriteTail(std::uint32_t frames);
+  // The tail of the first frames; withTrailer false: a tail of no frame is no trailer, the file
+  // is cut back to its header.
+  bool WriteTail(std::uint32_t frames, bool withTrailer);
+  // The tail of every frame written, or, when the disk has no room for the index, of fewer,
+  // given up from the end until header, frames and index fit. The frames kept go to
+  // m_framesKept; false when not even the tail of no frame could be written.
+  bool WriteKeptTail(bool withTrailer);
+  Vs4Status Close();
 
   std::unique_ptr<IRecordSink> m_sink;
   std::vector<Vs4IndexEntry> m_index;

@@ -398,12 +398,15 @@ bool CKavelinDlg::DestroyWindow() {
   app::TraceLine("CKavelinDlg::DestroyWindow : Enter function \n");
   // A request still on its way is cut, and the waiting ones are not sent.
   m_requests.Stop();
+  // The settings before the records: only this end can save them, while the records' end may
+  // wait long for a disk (an end by a signal is cut 10 s after it) and what it leaves
+  // unfinished the next start finishes.
+  app.m_SettingINI.Save();
   m_engine.stopRecorders();
   if (!m_engine.endSessionResources())
     return false;
   if (app.m_uMainTimerId.load() != 0)
     StopMainTimer();
-  app.m_SettingINI.Save();
   app::SignalEvent(app.h_EndofGetJpegImageEvent);
   app::SignalEvent(app.m_hConnectionStopEvent);
   m_bDestroyed = true;
