@@ -130,7 +130,6 @@ TEST_F(AlarmDatabaseTest, TwoAppendsToANewFile) {
   EXPECT_EQ(bytes[2], 2);
   EXPECT_EQ(bytes[3], 0);
   EXPECT_EQ(bytes[4 + 4], 2026 & 0xFF);  // start time after the reserved u32
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
 
   auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
@@ -157,7 +156,6 @@ TEST_F(AlarmDatabaseTest, ReadAllWritesTheEditedListWithTheRecordsAppendedMeanwh
   Append("c", 3);
   auto list = db.LoadListForPage();
   ASSERT_TRUE(list.has_value());
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
   db.m_List = {(*list)[0], (*list)[2]};  // the user deleted "b"
   db.m_bListChanged = 1;
   Append("d", 4);  // the recorder meanwhile
@@ -210,7 +208,6 @@ TEST_F(AlarmDatabaseTest, CorruptFilesAreRefusedAndLeftAsTheyAre) {
     EXPECT_EQ(error, c.error) << c.name;
     db.SetRecordFileName("x");
     EXPECT_FALSE(db.AppendRecord(1, "s")) << c.name;
-    db.m_dwAppendedCount = 1;
     db.m_bListChanged = 1;
     EXPECT_FALSE(db.ReadAll()) << c.name;
     EXPECT_EQ(FileBytes(), c.bytes) << c.name;
@@ -298,9 +295,7 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
     batch[i].SetServer("camera.example");
     batch[i].dwFrames = i == 2 ? 25000 : static_cast<std::uint32_t>(i);
   }
-  db.m_dwAppendedCount = 0;
   EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(3, true));
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 3u);
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 4u);
@@ -326,11 +321,9 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
   Append("/rec/a.vs4", 10);
   Append("/rec/b.vs4", 20);
   const auto before = FileBytes();
-  db.m_dwAppendedCount = 0;
   db.SetRecordFileName("/rec/a.vs4");
   EXPECT_TRUE(db.AppendRecord(11, "other"));
   EXPECT_EQ(FileBytes(), before);
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
 
   std::vector<AlarmDataRecord> batch(4);
   const char* names[] = {"/rec/b.vs4", "/rec/c.vs4", "/rec/c.vs4", "/rec/d.vs4"};
@@ -339,9 +332,7 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
     batch[i].dwFrames = static_cast<std::uint32_t>(100 + i);
   }
   EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
   EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
   std::vector<std::pair<std::string, std::uint32_t>> entries;

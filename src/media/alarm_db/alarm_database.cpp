@@ -578,7 +578,6 @@ std::vector<bool> CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> 
   if (!WriteLocked(std::move(list), read, folderLock.Held())) {
     return held;
   }
-  m_dwAppendedCount += static_cast<std::uint32_t>(count);
   for (const std::size_t i : std::span(fresh).first(count)) {
     held[i] = true;
   }
@@ -595,8 +594,6 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(Alar
   const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
   auto records = LoadLocked(error, since);
-  if (records)
-    m_dwAppendedCount = 0;
   m_LoadedList = records.value_or(std::vector<AlarmDataRecord>{});
   return records;
 }

@@ -165,8 +165,8 @@ class CAlarmDatabase {
 
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
-  // LoadList for the page that edits the list: also clears the appended count under the same
-  // lock, and keeps what it loaded for ReadAll. Window's thread only.
+  // LoadList for the page that edits the list: also keeps what it loaded for ReadAll. Window's
+  // thread only.
   std::optional<std::vector<AlarmDataRecord>> LoadListForPage(AlarmDataError* error = nullptr);
 
   // Writes the page's edited list back when the list-changed flag is set, followed by the
@@ -178,7 +178,6 @@ class CAlarmDatabase {
 
   std::vector<AlarmDataRecord> m_List;
   std::atomic<std::uint32_t> m_bListChanged{0};
-  std::atomic<std::uint32_t> m_dwAppendedCount{0};
 
   // The online-user table from a reply body: false (table cleared, flags kept) for a body
   // longer than the table; else the body is copied and each used flag set from its name.
