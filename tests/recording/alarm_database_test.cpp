@@ -12,6 +12,8 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "fakes/other_process.h"
@@ -345,38 +347,49 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
 }
 
 // In a record folder whose path fills most of the entry's file-name field, the names of its
-// records are cut to the field and may all read alike: such a name does not tell one record from
-// another, its first-frame time does. Each record is entered, once.
+// records are cut to the field and may read alike. Two copies of the program recording one alarm
+// (the set-up the lock file exists for) write entries equal in every field, to the millisecond of
+// the first frame; the files of two sessions of one second differ only after the cut. None of
+// them is taken for another: twelve records, twelve entries, whether entered one by one as
+// their alarms end or in one batch as a start finds them.
 TEST_F(AlarmDatabaseTest, RecordsWhoseNamesAreCutToTheFieldAreEachEntered) {
-  const std::string folder = "/rec/" + std::string(kAlarmDataPathBytes, 'f') + "/";
-  const auto record = [&](const char* name, std::uint16_t second) {
-    AlarmDataRecord r;
-    r.StartTime = {2026, 12, 0, 9, 23, 1, second, 0};
-    r.SetFileName(folder + name);
-    r.dwFrames = second;
-    return r;
-  };
-  const AlarmDataRecord a = record("ALARM_MPEG4_261209T230102_S1.vs4", 2);
-  const AlarmDataRecord b = record("ALARM_MPEG4_261209T230107_S1.vs4", 7);
-  const AlarmDataRecord c = record("ALARM_MPEG4_261209T230111_S1.vs4", 11);
-  ASSERT_EQ(a.FileName(), b.FileName());  // cut alike
-
-  db.SetRecordStartTime(a.StartTime);
-  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230102_S1.vs4");
-  ASSERT_TRUE(db.AppendRecord(a.dwFrames, ""));
-  db.SetRecordStartTime(b.StartTime);
-  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230107_S1.vs4");
-  ASSERT_TRUE(db.AppendRecord(b.dwFrames, ""));
-  // A start that finds them cut short enters them again: each once.
-  const std::vector<AlarmDataRecord> batch = {a, b, c, c};
-  EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
-  const auto list = db.LoadList();
-  ASSERT_TRUE(list.has_value());
-  std::vector<std::uint32_t> frames;
-  for (const AlarmDataRecord& entry : *list) {
-    frames.push_back(entry.dwFrames);
+  // Six alarms, each recorded twice: the first four by two copies (sessions AB12 and CD34), the
+  // last two by two sessions of one id prefix in one second ("_2").
+  std::vector<std::pair<std::string, std::uint16_t>> names;  // name, second of the first frame
+  for (const std::uint16_t second : {2, 7, 11, 19, 23, 31}) {
+    const std::string time =
+        "261209T2301" + std::string(second < 10 ? "0" : "") + std::to_string(second) + "_";
+    names.emplace_back("ALARM_MP4_" + time + "AB12.vs4", second);
+    names.emplace_back("ALARM_MP4_" + time + (second < 23 ? "CD34.vs4" : "AB12_2.vs4"), second);
   }
-  EXPECT_EQ(frames, (std::vector<std::uint32_t>{2, 7, 11}));
+  for (const std::size_t folderLength : {229, 240}) {
+    const std::string folder = "/" + std::string(folderLength - 1, 'f');
+    std::vector<AlarmDataRecord> records;
+    for (const auto& [name, second] : names) {
+      AlarmDataRecord& record = records.emplace_back();
+      record.StartTime = {2026, 12, 3, 9, 23, 1, second, 480};
+      record.SetFileName(folder + "/" + name);
+      record.dwFrames = 18000;
+      record.SetServer("192.168.1.20");
+    }
+    ASSERT_NE(records[0].FileName(), folder + "/" + names[0].first);  // cut
+    for (const bool batch : {false, true}) {
+      SCOPED_TRACE(std::to_string(folderLength) + (batch ? ", one batch" : ", one by one"));
+      std::filesystem::remove(dir / "AlarmData.dat");
+      if (batch) {
+        EXPECT_EQ(db.AppendRecords(records), std::vector<bool>(records.size(), true));
+      }
+      for (const AlarmDataRecord& record : batch ? std::span<const AlarmDataRecord>() : records) {
+        db.SetRecordStartTime(record.StartTime);
+        db.SetRecordFileName(folder + "/" + names[&record - records.data()].first);
+        EXPECT_TRUE(db.AppendRecord(record.dwFrames, record.Server()));
+      }
+      const auto list = ParseAlarmData(FileBytes());
+      ASSERT_TRUE(list.has_value());
+      EXPECT_EQ(list->size(), records.size());
+      EXPECT_TRUE(*list == records);
+    }
+  }
 }
 
 // Two copies of the program run from one program folder append at the same time: every record

@@ -181,16 +181,19 @@ void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) 
   }
 }
 
-// What tells the record file of an entry from the others: its name, when the entry holds it whole.
-// A name cut to the field (a record folder of more than about 220 characters) may read alike for
-// every record of the folder; with the record's first-frame time it still tells one from another.
-std::string EntryKey(const AlarmDataRecord& record) {
-  std::string key = record.FileName();
-  if (key.size() >= kAlarmDataPathBytes - 1) {
-    const auto time = record.StartTime.Bytes();
-    key.append(time.begin(), time.end());
+// The name of a record file when it surely tells that file from every other: the whole path. A
+// name that fills its field may be cut from a longer path (a record folder of more than about
+// 225 characters), and in a long record folder the names of all its records may be cut alike.
+// Nothing else an entry holds tells such files apart for sure: two copies of the program
+// recording one alarm write entries equal to the millisecond, frames and server included. Such
+// a record is always entered: twice at worst (a kill between its entry and its header), never
+// dropped for another.
+std::optional<std::string> SureName(const AlarmDataRecord& record) {
+  std::string name = record.FileName();
+  if (name.empty() || name.size() >= kAlarmDataPathBytes - 1) {
+    return std::nullopt;
   }
-  return key;
+  return name;
 }
 
 // Records compared whole.
@@ -551,11 +554,14 @@ std::vector<bool> CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> 
   // an entry whose file the next start finishes and would enter a second time.
   std::unordered_set<std::string> named;
   for (const AlarmDataRecord& record : list) {
-    named.insert(EntryKey(record));
+    if (std::optional<std::string> name = SureName(record)) {
+      named.insert(std::move(*name));
+    }
   }
   std::vector<std::size_t> fresh;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (records[i].FileName().empty() || named.insert(EntryKey(records[i])).second) {
+    const std::optional<std::string> name = SureName(records[i]);
+    if (!name || named.insert(*name).second) {
       fresh.push_back(i);
     } else {
       held[i] = true;

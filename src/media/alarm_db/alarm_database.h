@@ -4,8 +4,9 @@
 // The alarm recorder appends one record per finished alarm record file; the alarm-log page
 // loads the list, deletes entries and has ReadAll write the edited list back together with the
 // records any copy of the program added meanwhile. A record file is entered once: an append of
-// a file the list names already leaves the list as it is (a name cut to its field names a file
-// together with the record's first-frame time). Both sides run under one lock, which is
+// a file the list names by its whole name already leaves the list as it is (a name cut to its
+// field names no file for sure, and such a record is always entered). Both sides run under one
+// lock, which is
 // also taken across the processes that share the program folder (two copies of the program run from
 // one install): every read and rewrite holds the lock file "AlarmData.dat.lock" beside the
 // database. A lock another process keeps longer than a short wait (a copy stopped in its
@@ -156,11 +157,12 @@ class CAlarmDatabase {
   // next start enters it.
   bool AppendRecord(std::uint32_t frames, const std::string& server);
   // Appends the records in one rewrite of the file, each with its frames cut to 18,000; a record
-  // whose file an entry names already (or one before it in the batch) is not entered again.
-  // For each record, whether the list on the disk holds it once the call returns: held already,
-  // or appended (as many as fit below the maximum of 65,535 records; none when the rewrite
-  // failed or the file is not a valid database). The file is unchanged when nothing was
-  // appended.
+  // whose file an entry names already (or one before it in the batch) is not entered again. A
+  // name cut to its field (a record folder of more than about 225 characters) names no file for
+  // sure, so such a record is always entered. For each record, whether the list on the disk holds
+  // it once the call returns: held already, or appended (as many as fit below the maximum of 65,535
+  // records; none when the rewrite failed or the file is not a valid database). The file is
+  // unchanged when nothing was appended.
   std::vector<bool> AppendRecords(std::span<const AlarmDataRecord> records);
 
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
