@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -62,6 +63,18 @@ class AlarmDatabaseTest : public ::testing::Test {
       file.insert(file.end(), bytes.begin(), bytes.end());
     }
     return file;
+  }
+  // The database a case starts from: a file of entries of these names, or none.
+  void StartFrom(const std::optional<std::vector<std::string>>& names) {
+    std::filesystem::remove(dir / "AlarmData.dat");
+    if (names)
+      WriteFile(FileOfEntries(*names));
+  }
+  // The alarm-log page loads the list, and the operator deletes the entry of this row.
+  void PageDeletes(std::size_t row) {
+    db.m_List = db.LoadListForPage().value();
+    db.m_List.erase(db.m_List.begin() + static_cast<std::ptrdiff_t>(row));
+    db.m_bListChanged = 1;
   }
   // The file names of the entries, read from the file without its lock.
   std::vector<std::string> EntryNames() {
@@ -504,9 +517,7 @@ TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
     Append("a", 1);
     Append("b", 1);
     if (c.step == Step::kWriteBack) {
-      db.m_List = db.LoadListForPage().value();
-      db.m_List.erase(db.m_List.begin());
-      db.m_bListChanged = 1;
+      PageDeletes(0);
     }
     std::ofstream(leftover).put('x');
     fakes::OtherProcess other(dir / "AlarmData.dat.lock");
@@ -589,13 +600,9 @@ TEST_F(AlarmDatabaseTest, ARewriteHeldUpBeforeItsRenameKeepsWhatAnotherCopyWrote
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir / "AlarmData.dat");
-    if (c.file)
-      WriteFile(FileOfEntries(*c.file));
+    StartFrom(c.file);
     if (c.step == Step::kWriteBack) {
-      db.m_List = db.LoadListForPage().value();
-      db.m_List.erase(db.m_List.begin() + 1);
-      db.m_bListChanged = 1;
+      PageDeletes(1);
     }
     BeforeEachRename([&](std::size_t n) {
       if (n < c.otherAtRename.size())
@@ -634,9 +641,7 @@ TEST_F(AlarmDatabaseTest, WhereFilesCannotBeSwappedTheRewriteRenamesOverTheOldFi
     Append("a", 1);
     Append("b", 1);
     Append("c", 1);
-    db.m_List = db.LoadListForPage().value();
-    db.m_List.erase(db.m_List.begin() + 1);
-    db.m_bListChanged = 1;
+    PageDeletes(1);
     EXPECT_TRUE(db.ReadAll());
     db.SetRenameCall(nullptr);
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "c"}));
@@ -666,9 +671,7 @@ TEST_F(AlarmDatabaseTest, ANonDatabasePutInPlaceMeanwhileIsNotReplaced) {
       std::filesystem::remove(file);
       WriteFile(FileOfEntries({"a", "b"}));
       if (writeBack) {
-        db.m_List = db.LoadListForPage().value();
-        db.m_List.erase(db.m_List.begin());
-        db.m_bListChanged = 1;
+        PageDeletes(0);
       }
       BeforeEachRename([&](std::size_t) {
         std::filesystem::remove(file);
@@ -705,15 +708,103 @@ TEST_F(AlarmDatabaseTest, ARewriteThatFailsTellsWhichRecordsTheListHoldsAndKeeps
   renameFails();
   db.SetRecordFileName("b");
   EXPECT_FALSE(db.AppendRecord(1, "s"));
-  std::vector<AlarmDataRecord> batch(3);
+  // A record of the batch whose file an earlier one names shares its fate.
+  std::vector<AlarmDataRecord> batch(4);
   batch[0].SetFileName("c");
   batch[1].SetFileName("a");
   batch[2].SetFileName("b");
-  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{false, true, false}));
+  batch[3].SetFileName("c");
+  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{false, true, false, false}));
   EXPECT_EQ(EntryNames(), std::vector<std::string>{"a"});
   db.SetRenameCall(nullptr);
   Append("d", 1);
   EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "d"}));
+}
+
+// An append tells a record held only once a power cut can no longer take its entry: the rewrite's
+// file synced, then put in place, then the program folder synced (until then the rename may be
+// lost while the record's header, written next, is not). A record the list holds already is held
+// for good once the folder is synced too: the rename that put it there may be another copy's, not
+// synced yet. A sync that fails is a failed append or write-back; the page's edit is then kept
+// for the next try.
+TEST_F(AlarmDatabaseTest, ARecordIsHeldOnlyOnceItsEntryIsOnTheDiskForGood) {
+  enum class Step { kAppend, kWriteBack };
+  enum class Fails { kNothing, kFileSync, kFolderSync };
+  const std::vector<std::string> rewrite = {"sync file", "rename", "sync folder"};
+  const struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> file;  // nothing: no database
+    Step step;                                     // append "a", or the page deletes the first
+    Fails fails;
+    std::vector<std::string> calls;
+    bool done;
+  } cases[] = {
+      {"append to a new list", std::nullopt, Step::kAppend, Fails::kNothing, rewrite, true},
+      {"append", {{"x"}}, Step::kAppend, Fails::kNothing, rewrite, true},
+      {"held already", {{"a"}}, Step::kAppend, Fails::kNothing, {"sync folder"}, true},
+      {"write-back", {{"x", "y"}}, Step::kWriteBack, Fails::kNothing, rewrite, true},
+      {"append, the file's sync fails",
+       {{"x"}},
+       Step::kAppend,
+       Fails::kFileSync,
+       {"sync file"},
+       false},
+      {"append, the folder's sync fails",
+       {{"x"}},
+       Step::kAppend,
+       Fails::kFolderSync,
+       rewrite,
+       false},
+      {"held already, the folder's sync fails",
+       {{"a"}},
+       Step::kAppend,
+       Fails::kFolderSync,
+       {"sync folder"},
+       false},
+      {"write-back, the folder's sync fails",
+       {{"x", "y"}},
+       Step::kWriteBack,
+       Fails::kFolderSync,
+       rewrite,
+       false},
+  };
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFrom(c.file);
+    if (c.step == Step::kWriteBack) {
+      PageDeletes(0);
+    }
+    std::vector<std::string> calls;
+    db.SetRenameCall([&](const char* from, const char* to, unsigned flags) {
+      calls.push_back("rename");
+      return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+    });
+    db.SetSyncCall([&](int fd) {
+      struct stat info {};
+      EXPECT_EQ(::fstat(fd, &info), 0);
+      const bool isFolder = S_ISDIR(info.st_mode) && info.st_ino == folder.st_ino;
+      calls.push_back(isFolder ? "sync folder" : S_ISREG(info.st_mode) ? "sync file" : "sync ?");
+      if (c.fails == (isFolder ? Fails::kFolderSync : Fails::kFileSync)) {
+        errno = EIO;
+        return -1;
+      }
+      return ::fsync(fd);
+    });
+    if (c.step == Step::kAppend) {
+      db.SetRecordFileName("a");
+      EXPECT_EQ(db.AppendRecord(1, "s"), c.done);
+    } else {
+      EXPECT_EQ(db.ReadAll(), c.done);
+      EXPECT_EQ(db.m_bListChanged.load(), c.done ? 0u : 1u);
+      EXPECT_EQ(db.m_List.size(), c.done ? 0u : c.file->size() - 1);
+    }
+    db.SetRenameCall(nullptr);
+    db.SetSyncCall(nullptr);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+  }
 }
 
 // What a rewrite under the lock removes from the program folder: the temporary files of
