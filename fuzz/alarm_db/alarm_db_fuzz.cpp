@@ -1,6 +1,7 @@
 // The alarm database file, the online-user reply body and the names in the program folder: any
 // bytes must be parsed or refused without reading outside them. The same bytes also drive the
-// list the alarm-log page writes back, whose rules are checked on every input.
+// list the alarm-log page writes back and which records of a batch an append enters, whose rules
+// are checked on every input.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -106,6 +107,42 @@ void CheckWriteBack(std::span<const std::uint8_t> bytes) {
     Check(kept[kind] == (inFile[kind] > wasLoaded[kind] ? inFile[kind] - wasLoaded[kind] : 0));
 }
 
+// An append of a batch against the file's list: a record is held when, and only when, an entry
+// names its file by the whole name; the others of one whole name are entered once, by the first
+// of them; a name that is empty or fills its field names no file for sure and is always entered.
+void CheckEntering(std::span<const std::uint8_t> bytes) {
+  const auto list = ParseAlarmData(bytes);
+  std::vector<AlarmDataRecord> batch;
+  for (std::size_t i = 0; list && i < std::min<std::size_t>(list->size(), 3); ++i) {
+    batch.push_back((*list)[i]);
+    batch.push_back((*list)[i]);
+  }
+  for (const std::string& name : {std::string("a"), std::string(), std::string(300, 'c')}) {
+    batch.emplace_back().SetFileName(name);
+    batch.emplace_back().SetFileName(name);
+  }
+  const auto fate = AlarmRecordsToEnter(bytes, batch);
+  Check(fate.has_value() == list.has_value());
+  if (!fate)
+    return;
+  Check(fate->size() == batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const std::string name = batch[i].FileName();
+    const bool sure = !name.empty() && name.size() < kAlarmDataPathBytes - 1;
+    const bool named = sure && std::any_of(list->begin(), list->end(), [&](const auto& entry) {
+                         return entry.FileName() == name;
+                       });
+    const std::size_t first = (*fate)[i];
+    Check((first == kAlarmEntryHeld) == named);
+    if (first == kAlarmEntryHeld)
+      continue;
+    Check(first <= i && (*fate)[first] == first);
+    Check(first == i || (sure && batch[first].FileName() == name));
+    for (std::size_t j = 0; sure && j < i; ++j)
+      Check(batch[j].FileName() != name || first <= j);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,5 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   database.StoreOnlineUsers(bytes);
   CheckTempFileName(bytes);
   CheckWriteBack(bytes);
+  CheckEntering(bytes);
   return 0;
 }

@@ -11,7 +11,10 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "fakes/other_process.h"
@@ -60,6 +63,18 @@ class AlarmDatabaseTest : public ::testing::Test {
       file.insert(file.end(), bytes.begin(), bytes.end());
     }
     return file;
+  }
+  // The database a case starts from: a file of entries of these names, or none.
+  void StartFrom(const std::optional<std::vector<std::string>>& names) {
+    std::filesystem::remove(dir / "AlarmData.dat");
+    if (names)
+      WriteFile(FileOfEntries(*names));
+  }
+  // The alarm-log page loads the list, and the operator deletes the entry of this row.
+  void PageDeletes(std::size_t row) {
+    db.m_List = db.LoadListForPage().value();
+    db.m_List.erase(db.m_List.begin() + static_cast<std::ptrdiff_t>(row));
+    db.m_bListChanged = 1;
   }
   // The file names of the entries, read from the file without its lock.
   std::vector<std::string> EntryNames() {
@@ -130,7 +145,6 @@ TEST_F(AlarmDatabaseTest, TwoAppendsToANewFile) {
   EXPECT_EQ(bytes[2], 2);
   EXPECT_EQ(bytes[3], 0);
   EXPECT_EQ(bytes[4 + 4], 2026 & 0xFF);  // start time after the reserved u32
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
 
   auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
@@ -157,7 +171,6 @@ TEST_F(AlarmDatabaseTest, ReadAllWritesTheEditedListWithTheRecordsAppendedMeanwh
   Append("c", 3);
   auto list = db.LoadListForPage();
   ASSERT_TRUE(list.has_value());
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
   db.m_List = {(*list)[0], (*list)[2]};  // the user deleted "b"
   db.m_bListChanged = 1;
   Append("d", 4);  // the recorder meanwhile
@@ -210,7 +223,6 @@ TEST_F(AlarmDatabaseTest, CorruptFilesAreRefusedAndLeftAsTheyAre) {
     EXPECT_EQ(error, c.error) << c.name;
     db.SetRecordFileName("x");
     EXPECT_FALSE(db.AppendRecord(1, "s")) << c.name;
-    db.m_dwAppendedCount = 1;
     db.m_bListChanged = 1;
     EXPECT_FALSE(db.ReadAll()) << c.name;
     EXPECT_EQ(FileBytes(), c.bytes) << c.name;
@@ -298,9 +310,7 @@ TEST_F(AlarmDatabaseTest, ABatchIsAppendedInOneRewrite) {
     batch[i].SetServer("camera.example");
     batch[i].dwFrames = i == 2 ? 25000 : static_cast<std::uint32_t>(i);
   }
-  db.m_dwAppendedCount = 0;
   EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(3, true));
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 3u);
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 4u);
@@ -326,11 +336,9 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
   Append("/rec/a.vs4", 10);
   Append("/rec/b.vs4", 20);
   const auto before = FileBytes();
-  db.m_dwAppendedCount = 0;
   db.SetRecordFileName("/rec/a.vs4");
   EXPECT_TRUE(db.AppendRecord(11, "other"));
   EXPECT_EQ(FileBytes(), before);
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 0u);
 
   std::vector<AlarmDataRecord> batch(4);
   const char* names[] = {"/rec/b.vs4", "/rec/c.vs4", "/rec/c.vs4", "/rec/d.vs4"};
@@ -339,9 +347,7 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
     batch[i].dwFrames = static_cast<std::uint32_t>(100 + i);
   }
   EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
   EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
-  EXPECT_EQ(db.m_dwAppendedCount.load(), 2u);
   const auto list = db.LoadList();
   ASSERT_TRUE(list.has_value());
   std::vector<std::pair<std::string, std::uint32_t>> entries;
@@ -354,38 +360,49 @@ TEST_F(AlarmDatabaseTest, ARecordFileTheListNamesIsNotEnteredTwice) {
 }
 
 // In a record folder whose path fills most of the entry's file-name field, the names of its
-// records are cut to the field and may all read alike: such a name does not tell one record from
-// another, its first-frame time does. Each record is entered, once.
+// records are cut to the field and may read alike. Two copies of the program recording one alarm
+// (the set-up the lock file exists for) write entries equal in every field, to the millisecond of
+// the first frame; the files of two sessions of one second differ only after the cut. None of
+// them is taken for another: twelve records, twelve entries, whether entered one by one as
+// their alarms end or in one batch as a start finds them.
 TEST_F(AlarmDatabaseTest, RecordsWhoseNamesAreCutToTheFieldAreEachEntered) {
-  const std::string folder = "/rec/" + std::string(kAlarmDataPathBytes, 'f') + "/";
-  const auto record = [&](const char* name, std::uint16_t second) {
-    AlarmDataRecord r;
-    r.StartTime = {2026, 12, 0, 9, 23, 1, second, 0};
-    r.SetFileName(folder + name);
-    r.dwFrames = second;
-    return r;
-  };
-  const AlarmDataRecord a = record("ALARM_MPEG4_261209T230102_S1.vs4", 2);
-  const AlarmDataRecord b = record("ALARM_MPEG4_261209T230107_S1.vs4", 7);
-  const AlarmDataRecord c = record("ALARM_MPEG4_261209T230111_S1.vs4", 11);
-  ASSERT_EQ(a.FileName(), b.FileName());  // cut alike
-
-  db.SetRecordStartTime(a.StartTime);
-  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230102_S1.vs4");
-  ASSERT_TRUE(db.AppendRecord(a.dwFrames, ""));
-  db.SetRecordStartTime(b.StartTime);
-  db.SetRecordFileName(folder + "ALARM_MPEG4_261209T230107_S1.vs4");
-  ASSERT_TRUE(db.AppendRecord(b.dwFrames, ""));
-  // A start that finds them cut short enters them again: each once.
-  const std::vector<AlarmDataRecord> batch = {a, b, c, c};
-  EXPECT_EQ(db.AppendRecords(batch), std::vector<bool>(4, true));
-  const auto list = db.LoadList();
-  ASSERT_TRUE(list.has_value());
-  std::vector<std::uint32_t> frames;
-  for (const AlarmDataRecord& entry : *list) {
-    frames.push_back(entry.dwFrames);
+  // Six alarms, each recorded twice: the first four by two copies (sessions AB12 and CD34), the
+  // last two by two sessions of one id prefix in one second ("_2").
+  std::vector<std::pair<std::string, std::uint16_t>> names;  // name, second of the first frame
+  for (const std::uint16_t second : {2, 7, 11, 19, 23, 31}) {
+    const std::string time =
+        "261209T2301" + std::string(second < 10 ? "0" : "") + std::to_string(second) + "_";
+    names.emplace_back("ALARM_MP4_" + time + "AB12.vs4", second);
+    names.emplace_back("ALARM_MP4_" + time + (second < 23 ? "CD34.vs4" : "AB12_2.vs4"), second);
   }
-  EXPECT_EQ(frames, (std::vector<std::uint32_t>{2, 7, 11}));
+  for (const std::size_t folderLength : {229, 240}) {
+    const std::string folder = "/" + std::string(folderLength - 1, 'f');
+    std::vector<AlarmDataRecord> records;
+    for (const auto& [name, second] : names) {
+      AlarmDataRecord& record = records.emplace_back();
+      record.StartTime = {2026, 12, 3, 9, 23, 1, second, 480};
+      record.SetFileName(folder + "/" + name);
+      record.dwFrames = 18000;
+      record.SetServer("192.168.1.20");
+    }
+    ASSERT_NE(records[0].FileName(), folder + "/" + names[0].first);  // cut
+    for (const bool batch : {false, true}) {
+      SCOPED_TRACE(std::to_string(folderLength) + (batch ? ", one batch" : ", one by one"));
+      std::filesystem::remove(dir / "AlarmData.dat");
+      if (batch) {
+        EXPECT_EQ(db.AppendRecords(records), std::vector<bool>(records.size(), true));
+      }
+      for (const AlarmDataRecord& record : batch ? std::span<const AlarmDataRecord>() : records) {
+        db.SetRecordStartTime(record.StartTime);
+        db.SetRecordFileName(folder + "/" + names[&record - records.data()].first);
+        EXPECT_TRUE(db.AppendRecord(record.dwFrames, record.Server()));
+      }
+      const auto list = ParseAlarmData(FileBytes());
+      ASSERT_TRUE(list.has_value());
+      EXPECT_EQ(list->size(), records.size());
+      EXPECT_TRUE(*list == records);
+    }
+  }
 }
 
 // Two copies of the program run from one program folder append at the same time: every record
@@ -500,9 +517,7 @@ TEST_F(AlarmDatabaseTest, AnotherProcesssLockIsWaitedForWithinABound) {
     Append("a", 1);
     Append("b", 1);
     if (c.step == Step::kWriteBack) {
-      db.m_List = db.LoadListForPage().value();
-      db.m_List.erase(db.m_List.begin());
-      db.m_bListChanged = 1;
+      PageDeletes(0);
     }
     std::ofstream(leftover).put('x');
     fakes::OtherProcess other(dir / "AlarmData.dat.lock");
@@ -585,13 +600,9 @@ TEST_F(AlarmDatabaseTest, ARewriteHeldUpBeforeItsRenameKeepsWhatAnotherCopyWrote
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir / "AlarmData.dat");
-    if (c.file)
-      WriteFile(FileOfEntries(*c.file));
+    StartFrom(c.file);
     if (c.step == Step::kWriteBack) {
-      db.m_List = db.LoadListForPage().value();
-      db.m_List.erase(db.m_List.begin() + 1);
-      db.m_bListChanged = 1;
+      PageDeletes(1);
     }
     BeforeEachRename([&](std::size_t n) {
       if (n < c.otherAtRename.size())
@@ -630,9 +641,7 @@ TEST_F(AlarmDatabaseTest, WhereFilesCannotBeSwappedTheRewriteRenamesOverTheOldFi
     Append("a", 1);
     Append("b", 1);
     Append("c", 1);
-    db.m_List = db.LoadListForPage().value();
-    db.m_List.erase(db.m_List.begin() + 1);
-    db.m_bListChanged = 1;
+    PageDeletes(1);
     EXPECT_TRUE(db.ReadAll());
     db.SetRenameCall(nullptr);
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "c"}));
@@ -662,9 +671,7 @@ TEST_F(AlarmDatabaseTest, ANonDatabasePutInPlaceMeanwhileIsNotReplaced) {
       std::filesystem::remove(file);
       WriteFile(FileOfEntries({"a", "b"}));
       if (writeBack) {
-        db.m_List = db.LoadListForPage().value();
-        db.m_List.erase(db.m_List.begin());
-        db.m_bListChanged = 1;
+        PageDeletes(0);
       }
       BeforeEachRename([&](std::size_t) {
         std::filesystem::remove(file);
@@ -701,15 +708,103 @@ TEST_F(AlarmDatabaseTest, ARewriteThatFailsTellsWhichRecordsTheListHoldsAndKeeps
   renameFails();
   db.SetRecordFileName("b");
   EXPECT_FALSE(db.AppendRecord(1, "s"));
-  std::vector<AlarmDataRecord> batch(3);
+  // A record of the batch whose file an earlier one names shares its fate.
+  std::vector<AlarmDataRecord> batch(4);
   batch[0].SetFileName("c");
   batch[1].SetFileName("a");
   batch[2].SetFileName("b");
-  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{false, true, false}));
+  batch[3].SetFileName("c");
+  EXPECT_EQ(db.AppendRecords(batch), (std::vector<bool>{false, true, false, false}));
   EXPECT_EQ(EntryNames(), std::vector<std::string>{"a"});
   db.SetRenameCall(nullptr);
   Append("d", 1);
   EXPECT_EQ(EntryNames(), (std::vector<std::string>{"a", "d"}));
+}
+
+// An append tells a record held only once a power cut can no longer take its entry: the rewrite's
+// file synced, then put in place, then the program folder synced (until then the rename may be
+// lost while the record's header, written next, is not). A record the list holds already is held
+// for good once the folder is synced too: the rename that put it there may be another copy's, not
+// synced yet. A sync that fails is a failed append or write-back; the page's edit is then kept
+// for the next try.
+TEST_F(AlarmDatabaseTest, ARecordIsHeldOnlyOnceItsEntryIsOnTheDiskForGood) {
+  enum class Step { kAppend, kWriteBack };
+  enum class Fails { kNothing, kFileSync, kFolderSync };
+  const std::vector<std::string> rewrite = {"sync file", "rename", "sync folder"};
+  const struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> file;  // nothing: no database
+    Step step;                                     // append "a", or the page deletes the first
+    Fails fails;
+    std::vector<std::string> calls;
+    bool done;
+  } cases[] = {
+      {"append to a new list", std::nullopt, Step::kAppend, Fails::kNothing, rewrite, true},
+      {"append", {{"x"}}, Step::kAppend, Fails::kNothing, rewrite, true},
+      {"held already", {{"a"}}, Step::kAppend, Fails::kNothing, {"sync folder"}, true},
+      {"write-back", {{"x", "y"}}, Step::kWriteBack, Fails::kNothing, rewrite, true},
+      {"append, the file's sync fails",
+       {{"x"}},
+       Step::kAppend,
+       Fails::kFileSync,
+       {"sync file"},
+       false},
+      {"append, the folder's sync fails",
+       {{"x"}},
+       Step::kAppend,
+       Fails::kFolderSync,
+       rewrite,
+       false},
+      {"held already, the folder's sync fails",
+       {{"a"}},
+       Step::kAppend,
+       Fails::kFolderSync,
+       {"sync folder"},
+       false},
+      {"write-back, the folder's sync fails",
+       {{"x", "y"}},
+       Step::kWriteBack,
+       Fails::kFolderSync,
+       rewrite,
+       false},
+  };
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartFrom(c.file);
+    if (c.step == Step::kWriteBack) {
+      PageDeletes(0);
+    }
+    std::vector<std::string> calls;
+    db.SetRenameCall([&](const char* from, const char* to, unsigned flags) {
+      calls.push_back("rename");
+      return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+    });
+    db.SetSyncCall([&](int fd) {
+      struct stat info {};
+      EXPECT_EQ(::fstat(fd, &info), 0);
+      const bool isFolder = S_ISDIR(info.st_mode) && info.st_ino == folder.st_ino;
+      calls.push_back(isFolder ? "sync folder" : S_ISREG(info.st_mode) ? "sync file" : "sync ?");
+      if (c.fails == (isFolder ? Fails::kFolderSync : Fails::kFileSync)) {
+        errno = EIO;
+        return -1;
+      }
+      return ::fsync(fd);
+    });
+    if (c.step == Step::kAppend) {
+      db.SetRecordFileName("a");
+      EXPECT_EQ(db.AppendRecord(1, "s"), c.done);
+    } else {
+      EXPECT_EQ(db.ReadAll(), c.done);
+      EXPECT_EQ(db.m_bListChanged.load(), c.done ? 0u : 1u);
+      EXPECT_EQ(db.m_List.size(), c.done ? 0u : c.file->size() - 1);
+    }
+    db.SetRenameCall(nullptr);
+    db.SetSyncCall(nullptr);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(OtherFiles(), std::vector<std::string>{});
+  }
 }
 
 // What a rewrite under the lock removes from the program folder: the temporary files of

@@ -1,25 +1,13 @@
 #include "media/alarm_db/alarm_database.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "app/trace.h"
 #include "net/cgi_url.h"
 #include "net/penta_send_command.h"
-#include "platform/file_descriptor.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 
@@ -54,153 +42,102 @@ void CopyText(std::array<char, N>& field, const std::string& text, std::size_t r
   std::memcpy(field.data(), text.data(), std::min(text.size(), room));
 }
 
-// A file that is no regular one (a FIFO nothing writes into would hold the caller for ever) is
-// not read: EINVAL.
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* out, int* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = EINVAL;
-    ::close(fd);
-    return false;
-  }
-  out->clear();
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) {
-      continue;
+// The most a database file can hold: bytes beyond it belong to no record.
+constexpr std::size_t kAlarmDataMaxFileBytes =
+    kAlarmDataHeaderBytes + std::size_t{kAlarmDataMaxRecords} * kAlarmDataRecordBytes;
+
+// How many times a rewrite puts its file in place while the file it displaces holds records
+// added meanwhile. Only copies that went on without the lock add them, each with a rewrite of
+// its own, so a second swap finds its own first file nearly always; the bound ends a rewrite
+// that other copies keep outrunning (eight of them appending without a pause took up to 30).
+constexpr int kAlarmDataSwapRounds = 8;
+
+// The record count of a database file's bytes, when they are one.
+std::optional<std::size_t> RecordCount(std::span<const std::uint8_t> bytes, AlarmDataError* error) {
+  auto fail = [error](AlarmDataError e) -> std::optional<std::size_t> {
+    if (error != nullptr) {
+      *error = e;
     }
-    if (n < 0) {
-      *error = errno;
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) {
-      break;
-    }
-    out->insert(out->end(), chunk, chunk + n);
+    return std::nullopt;
+  };
+  if (bytes.size() < kAlarmDataHeaderBytes) {
+    return fail(AlarmDataError::kUnreadable);
   }
-  ::close(fd);
-  return true;
+  if (GetU16(bytes, 0) != kAlarmDataMagic) {
+    return fail(AlarmDataError::kBadMagic);
+  }
+  const std::size_t count = GetU16(bytes, 2);
+  if ((bytes.size() - kAlarmDataHeaderBytes) / kAlarmDataRecordBytes < count) {
+    return fail(AlarmDataError::kTruncated);
+  }
+  if (error != nullptr) {
+    *error = AlarmDataError::kNone;
+  }
+  return count;
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
+std::span<const std::uint8_t, kAlarmDataRecordBytes> RecordAt(std::span<const std::uint8_t> bytes,
+                                                              std::size_t i) {
+  return bytes.subspan(kAlarmDataHeaderBytes + i * kAlarmDataRecordBytes)
+      .first<kAlarmDataRecordBytes>();
 }
 
-// The lock every copy of the program run from one program folder takes for one read or rewrite
-// of its database, held until destroyed. While another process holds it, it is tried again
-// every few milliseconds until waitMs have passed on the clock since the operation began (since:
-// before the operation waited for the database object's mutex, which another thread of this
-// process may hold through its own bounded wait). Without it (not had in time, a folder the
-// process may not write, a share that refuses locks) the operation goes on as a single copy's
-// would.
-class DatabaseLock {
- public:
-  DatabaseLock(const std::string& path, platform::IClock& clock, std::uint32_t since,
-               std::uint32_t waitMs)
-      : m_file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (m_file.Get() < 0) {
-      DebugPrint("CAlarmDatabase: lock file %s not opened (errno %d)\n", path.c_str(), errno);
-      return;
-    }
-    for (;;) {
-      if (platform::Flock(m_file.Get(), LOCK_EX | LOCK_NB) == 0) {
-        m_held = true;
-        return;
-      }
-      if (errno != EWOULDBLOCK) {
-        DebugPrint("CAlarmDatabase: lock file %s not locked (errno %d)\n", path.c_str(), errno);
-        return;
-      }
-      const std::uint32_t waited = platform::TickElapsed(since, clock.Ticks());
-      if (waited >= waitMs) {
-        DebugPrint(
-            "CAlarmDatabase: lock file %s held by another process for %u ms, going on "
-            "without it\n",
-            path.c_str(), waited);
-        return;
-      }
-      clock.Sleep(std::min(kAlarmDataLockRetryMs, waitMs - waited));
-    }
-  }
-
-  bool Held() const { return m_held; }
-
- private:
-  platform::FileDescriptor m_file;
-  bool m_held = false;
-};
-
-// Removes name, the temporary file of another process's rewrite, when that process ended in its
-// rewrite (a crash, a kill, a power cut). Called only while this process holds the lock file, so
-// no copy that took it is in a rewrite. The file is kept
-// - when a process of its id runs here, or may (another user's): also an unrelated process that
-//   got the id of the ended one, until it ends in turn, as nothing tells it from another copy of
-//   the program; a leftover kept a while longer does no harm, a live rewrite's file removed would;
-// - when some process holds a lock on it: its writer runs where the id means nothing here (on
-//   another machine sharing the folder, in another process-id namespace);
-// - when it is no regular file or cannot be opened for writing.
-void RemoveIfLeftOver(const std::string& dir, const std::string& name, int pid) {
-  if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
-    return;
-  }
-  const std::string path = dir + name;
-  // For writing, as a lock on a network share needs.
-  const platform::FileDescriptor file(
-      ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat opened {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      platform::Flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-    return;
-  }
-  // The name still names the file locked.
-  struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-      named.st_ino != opened.st_ino) {
-    return;
-  }
-  if (::unlink(path.c_str()) == 0) {
-    DebugPrint("CAlarmDatabase: %s removed, left by process %d, which no longer runs\n",
-               path.c_str(), pid);
-  }
+std::string_view NameOf(std::span<const char> field) {
+  return {field.data(), strnlen(field.data(), field.size())};
 }
 
-// What tells the record file of an entry from the others: its name, when the entry holds it whole.
-// A name cut to the field (a record folder of more than about 220 characters) may read alike for
-// every record of the folder; with the record's first-frame time it still tells one from another.
-std::string EntryKey(const AlarmDataRecord& record) {
-  std::string key = record.FileName();
-  if (key.size() >= kAlarmDataPathBytes - 1) {
-    const auto time = record.StartTime.Bytes();
-    key.append(time.begin(), time.end());
+// The file name an entry's bytes hold.
+std::string_view NameOf(std::span<const std::uint8_t, kAlarmDataRecordBytes> record) {
+  return NameOf(std::span(reinterpret_cast<const char*>(record.data()) + 20, kAlarmDataPathBytes));
+}
+
+// The name of a record file when it surely tells that file from every other (AlarmRecordsToEnter).
+std::optional<std::string_view> SureName(std::string_view name) {
+  if (name.empty() || name.size() >= kAlarmDataPathBytes - 1) {
+    return std::nullopt;
   }
-  return key;
+  return name;
+}
+
+// A valid database file's bytes cut to its list (what lies beyond the count is no record).
+std::vector<std::uint8_t> ListOf(std::vector<std::uint8_t> bytes) {
+  bytes.resize(kAlarmDataHeaderBytes + GetU16(bytes, 2) * kAlarmDataRecordBytes);
+  return bytes;
+}
+
+std::vector<std::uint8_t> EmptyList() {
+  std::vector<std::uint8_t> list(kAlarmDataHeaderBytes);
+  PutU16(list, 0, kAlarmDataMagic);
+  return list;
+}
+
+// Appends records to a list's bytes (room must be left for them) and counts them in.
+void AddToList(std::vector<std::uint8_t>* list, std::span<const AlarmDataRecord> records) {
+  const std::size_t count = GetU16(*list, 2) + records.size();
+  list->reserve(kAlarmDataHeaderBytes + count * kAlarmDataRecordBytes);
+  for (const AlarmDataRecord& record : records) {
+    const auto bytes = record.Bytes();
+    list->insert(list->end(), bytes.begin(), bytes.end());
+  }
+  PutU16(*list, 2, static_cast<std::uint16_t>(count));
 }
 
 // Records compared whole.
 using RecordBytes = std::array<std::uint8_t, kAlarmDataRecordBytes>;
 
+struct RecordBytesHash {
+  std::size_t operator()(const RecordBytes& bytes) const {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+};
+
 // Every record of records that is not among known (records compared whole, each known one
 // standing for one equal record), in records' order.
 std::vector<AlarmDataRecord> RecordsNotAmong(std::span<const AlarmDataRecord> known,
                                              std::span<const AlarmDataRecord> records) {
-  std::map<RecordBytes, std::size_t> unmatched;
+  std::unordered_map<RecordBytes, std::size_t, RecordBytesHash> unmatched;
+  unmatched.reserve(known.size());
   for (const AlarmDataRecord& record : known) {
     ++unmatched[record.Bytes()];
   }
@@ -215,88 +152,6 @@ std::vector<AlarmDataRecord> RecordsNotAmong(std::span<const AlarmDataRecord> kn
   }
   return result;
 }
-
-// Writes the database of records to temp, a file of this process's own made afresh, through to
-// the disk.
-bool WriteDatabaseFile(const std::string& temp, std::span<const AlarmDataRecord> records) {
-  std::vector<std::uint8_t> bytes(kAlarmDataHeaderBytes + records.size() * kAlarmDataRecordBytes);
-  PutU16(bytes, 0, kAlarmDataMagic);
-  PutU16(bytes, 2, static_cast<std::uint16_t>(records.size()));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const auto r = records[i].Bytes();
-    std::copy(r.begin(), r.end(),
-              bytes.begin() + kAlarmDataHeaderBytes + i * kAlarmDataRecordBytes);
-  }
-  // Made afresh: whatever has its name (a FIFO would hold the open, a symbolic link would have
-  // its target written, the old file a swap left there) is no rewrite of this process's going on.
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return false;
-  }
-  // Locked while written: a copy running elsewhere (another machine on a share) that sees it
-  // leaves it alone although no process of this id runs there.
-  (void)platform::Flock(fd, LOCK_EX | LOCK_NB);
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  return written && closed;
-}
-
-int Rename(const CAlarmDatabase::RenameCall& call, const std::string& from, const std::string& to,
-           unsigned flags) {
-  return call ? call(from.c_str(), to.c_str(), flags)
-              : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
-}
-
-enum class Placed { kFailed, kNew, kSwapped };
-
-// Puts a rewrite's written temporary file in place of the database, swapped with it when
-// fileExists (kSwapped: the old file has the temporary name now).
-Placed PutInPlace(const CAlarmDatabase::RenameCall& call, const std::string& temp,
-                  const std::string& path, bool fileExists) {
-  // A file made or removed since it was read (by a copy without the lock) is met the other way.
-  for (int tries = 0; tries < 3; ++tries) {
-    if (Rename(call, temp, path, fileExists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
-      return fileExists ? Placed::kSwapped : Placed::kNew;
-    }
-    if (errno == (fileExists ? ENOENT : EEXIST)) {
-      fileExists = !fileExists;
-      continue;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-      return Placed::kFailed;
-    }
-    break;
-  }
-  // A file system or kernel that cannot swap two files (some network shares): renamed over the
-  // old one, whose records added meanwhile by a copy without the lock are then lost.
-  DebugPrint("CAlarmDatabase: %s not swapped in (errno %d), renamed over the old file\n",
-             path.c_str(), errno);
-  return std::rename(temp.c_str(), path.c_str()) == 0 ? Placed::kNew : Placed::kFailed;
-}
-
-// Reads the file a swap displaced into *records: false when it is no valid database. One that is
-// gone (a copy on another machine of a share took it for a leftover) holds nothing.
-bool ReadDisplaced(const std::string& temp, std::vector<AlarmDataRecord>* records) {
-  std::vector<std::uint8_t> bytes;
-  int error = 0;
-  if (!ReadWhole(temp, &bytes, &error)) {
-    records->clear();
-    return error == ENOENT;
-  }
-  auto parsed = ParseAlarmData(bytes);
-  if (!parsed) {
-    return false;
-  }
-  *records = std::move(*parsed);
-  return true;
-}
-
-// How many times a rewrite puts its file in place while the file it displaces holds records
-// added meanwhile. Only copies that went on without the lock add them, each with a rewrite of
-// its own, so a second swap finds its own first file nearly always; the bound ends a rewrite
-// that other copies keep outrunning (eight of them appending without a pause took up to 30).
-constexpr int kAlarmDataSwapRounds = 8;
 
 }  // namespace
 
@@ -340,31 +195,14 @@ void AlarmDataRecord::SetServer(const std::string& server) {
 
 std::optional<std::vector<AlarmDataRecord>> ParseAlarmData(std::span<const std::uint8_t> bytes,
                                                            AlarmDataError* error) {
-  auto fail = [error](AlarmDataError e) -> std::optional<std::vector<AlarmDataRecord>> {
-    if (error != nullptr) {
-      *error = e;
-    }
+  const std::optional<std::size_t> count = RecordCount(bytes, error);
+  if (!count) {
     return std::nullopt;
-  };
-  if (bytes.size() < kAlarmDataHeaderBytes) {
-    return fail(AlarmDataError::kUnreadable);
-  }
-  if (GetU16(bytes, 0) != kAlarmDataMagic) {
-    return fail(AlarmDataError::kBadMagic);
-  }
-  const std::size_t count = GetU16(bytes, 2);
-  if ((bytes.size() - kAlarmDataHeaderBytes) / kAlarmDataRecordBytes < count) {
-    return fail(AlarmDataError::kTruncated);
   }
   std::vector<AlarmDataRecord> records;
-  records.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    records.push_back(
-        AlarmDataRecord::Parse(bytes.subspan(kAlarmDataHeaderBytes + i * kAlarmDataRecordBytes)
-                                   .first<kAlarmDataRecordBytes>()));
-  }
-  if (error != nullptr) {
-    *error = AlarmDataError::kNone;
+  records.reserve(*count);
+  for (std::size_t i = 0; i < *count; ++i) {
+    records.push_back(AlarmDataRecord::Parse(RecordAt(bytes, i)));
   }
   return records;
 }
@@ -378,30 +216,39 @@ std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecor
   return result;
 }
 
-std::optional<int> AlarmDataTempFilePid(std::string_view name) {
-  const std::string_view prefix = kAlarmDataFileName;
-  const std::string_view suffix = ".tmp";
-  if (name.size() <= prefix.size() + 1 + suffix.size() || !name.starts_with(prefix) ||
-      name[prefix.size()] != '.' || !name.ends_with(suffix)) {
+std::optional<std::vector<std::size_t>> AlarmRecordsToEnter(
+    std::span<const std::uint8_t> file, std::span<const AlarmDataRecord> records) {
+  const std::optional<std::size_t> count = RecordCount(file, nullptr);
+  if (!count) {
     return std::nullopt;
   }
-  const std::string_view digits =
-      name.substr(prefix.size() + 1, name.size() - prefix.size() - 1 - suffix.size());
-  if (digits.front() < '1' || digits.front() > '9') {
-    return std::nullopt;
+  std::vector<std::size_t> fate(records.size());
+  std::unordered_map<std::string_view, std::size_t> named;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    fate[i] = i;
+    if (const auto name = SureName(NameOf(records[i].szFileName))) {
+      fate[i] = named.emplace(*name, i).first->second;
+    }
   }
-  int pid = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (error != std::errc() || end != digits.data() + digits.size()) {
-    return std::nullopt;
+  // The file looked through once for the names of a batch of a few: no set of its 65,535 names.
+  if (!named.empty()) {
+    for (std::size_t k = 0; k < *count; ++k) {
+      if (const auto found = named.find(NameOf(RecordAt(file, k))); found != named.end()) {
+        fate[found->second] = kAlarmEntryHeld;
+      }
+    }
   }
-  return pid;
+  for (std::size_t& first : fate) {
+    if (first != kAlarmEntryHeld && fate[first] == kAlarmEntryHeld) {
+      first = kAlarmEntryHeld;
+    }
+  }
+  return fate;
 }
 
 void CAlarmDatabase::SetProgramDir(std::string dir) {
   std::lock_guard lock(m_mutex);
-  dir = platform::WithTrailingSlash(std::move(dir));
-  m_strProgramDir = std::move(dir);
+  m_strProgramDir = platform::WithTrailingSlash(std::move(dir));
 }
 
 std::string CAlarmDatabase::FullName() const {
@@ -411,7 +258,12 @@ std::string CAlarmDatabase::FullName() const {
 
 void CAlarmDatabase::SetRenameCall(RenameCall call) {
   std::lock_guard lock(m_mutex);
-  m_rename = std::move(call);
+  m_calls.rename = std::move(call);
+}
+
+void CAlarmDatabase::SetSyncCall(SyncCall call) {
+  std::lock_guard lock(m_mutex);
+  m_calls.sync = std::move(call);
 }
 
 platform::IClock& CAlarmDatabase::Clock() const {
@@ -429,97 +281,95 @@ void CAlarmDatabase::SetRecordFileName(const std::string& path) {
   m_Record.SetFileName(path);
 }
 
-std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::ReadLocked(AlarmDataError* error) {
-  std::vector<std::uint8_t> bytes;
+std::optional<AlarmDataFileRead> CAlarmDatabase::ReadLocked(const AlarmDataFile& file,
+                                                            AlarmDataError* error) {
   int err = 0;
-  if (!ReadWhole(m_strProgramDir + kAlarmDataFileName, &bytes, &err)) {
+  std::optional<AlarmDataFileRead> read = file.Read(kAlarmDataMaxFileBytes, &err);
+  if (!read) {
     *error = err == ENOENT ? AlarmDataError::kMissing : AlarmDataError::kUnreadable;
     return std::nullopt;
   }
-  return ParseAlarmData(bytes, error);
+  if (!RecordCount(read->bytes, error)) {
+    return std::nullopt;
+  }
+  return read;
 }
 
-bool CAlarmDatabase::WriteLocked(std::vector<AlarmDataRecord> records,
-                                 const std::optional<std::vector<AlarmDataRecord>>& read,
-                                 bool folderLocked) {
-  if (records.size() > kAlarmDataMaxRecords) {
-    return false;
-  }
-  const std::string path = m_strProgramDir + kAlarmDataFileName;
-  // Of this process's own: another copy's rewrite under a lock that could not be taken does not
-  // write into it.
-  const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
+bool CAlarmDatabase::Rewrite(const AlarmDataFile& file, const AlarmDataLock& lock,
+                             std::vector<std::uint8_t> list,
+                             const std::optional<AlarmDataFileStamp>& read,
+                             std::span<const AlarmDataRecord> readRecords) {
   // The records whose place in the list is settled: those read (kept, or deleted on purpose),
-  // those this rewrite adds, and those taken from a file it displaced.
-  std::vector<AlarmDataRecord> known = read.value_or(std::vector<AlarmDataRecord>{});
-  const std::vector<AlarmDataRecord> own = RecordsNotAmong(known, records);
-  known.insert(known.end(), own.begin(), own.end());
+  // those this rewrite writes, and those taken from a file it displaced. Only needed once another
+  // copy is found to have written meanwhile.
+  std::optional<std::vector<AlarmDataRecord>> known;
+  std::optional<AlarmDataFileStamp> expected = read;
   bool fileExists = read.has_value();
   for (int round = 1;; ++round) {
-    const Placed placed = WriteDatabaseFile(temp, records)
-                              ? PutInPlace(m_rename, temp, path, fileExists)
-                              : Placed::kFailed;
-    if (placed == Placed::kFailed) {
-      ::unlink(temp.c_str());
-      DebugPrint("CAlarmDatabase: %s not written\n", path.c_str());
+    AlarmDataFileStamp placed;
+    const AlarmDataFile::Placed put = file.Put(list, fileExists, &placed);
+    if (put == AlarmDataFile::Placed::kFailed) {
       return false;
     }
-    if (placed == Placed::kNew) {
+    if (put == AlarmDataFile::Placed::kNew) {
       break;
     }
     // The file displaced is under the temporary name now. Another copy that went on without
     // the lock may have put its list in place since this rewrite read the file: its records
     // would be lost with it.
-    std::vector<AlarmDataRecord> displaced;
-    if (!ReadDisplaced(temp, &displaced)) {
-      // No valid database, put there meanwhile: it is not replaced. Swapped back.
-      if (Rename(m_rename, temp, path, RENAME_EXCHANGE) != 0) {
-        DebugPrint("CAlarmDatabase: %s, no valid database, not put back from %s (errno %d)\n",
-                   path.c_str(), temp.c_str(), errno);
-        return false;
-      }
-      ::unlink(temp.c_str());
-      DebugPrint("CAlarmDatabase: %s is no valid database, not written\n", path.c_str());
+    std::vector<std::uint8_t> bytes;
+    const AlarmDataFile::Displaced displaced =
+        file.ReadDisplaced(expected, kAlarmDataMaxFileBytes, &bytes);
+    if (displaced == AlarmDataFile::Displaced::kSameAsRead ||
+        displaced == AlarmDataFile::Displaced::kGone) {
+      file.RemoveTemp();
+      break;
+    }
+    const auto other = displaced == AlarmDataFile::Displaced::kRead
+                           ? ParseAlarmData(bytes)
+                           : std::optional<std::vector<AlarmDataRecord>>{};
+    if (!other) {
+      // No valid database, put there meanwhile: it is not replaced.
+      file.PutBack();
+      DebugPrint("CAlarmDatabase: %s is no valid database, not written\n", file.Path().c_str());
       return false;
     }
-    std::vector<AlarmDataRecord> added = RecordsNotAmong(known, displaced);
-    ::unlink(temp.c_str());
+    file.RemoveTemp();
+    if (!known) {
+      known.emplace(readRecords.begin(), readRecords.end());
+      const auto written = ParseAlarmData(list).value_or(std::vector<AlarmDataRecord>{});
+      const std::vector<AlarmDataRecord> own = RecordsNotAmong(*known, written);
+      known->insert(known->end(), own.begin(), own.end());
+    }
+    std::vector<AlarmDataRecord> added = RecordsNotAmong(*known, *other);
     if (added.empty()) {
       break;
     }
-    const std::size_t room = kAlarmDataMaxRecords - records.size();
+    const std::size_t room = kAlarmDataMaxRecords - GetU16(list, 2);
     if (round == kAlarmDataSwapRounds || room == 0) {
       DebugPrint("CAlarmDatabase: %s: %zu records another copy added meanwhile not kept\n",
-                 path.c_str(), added.size());
+                 file.Path().c_str(), added.size());
       break;
     }
     if (added.size() > room) {
       DebugPrint("CAlarmDatabase: %s full, %zu records another copy added meanwhile not kept\n",
-                 path.c_str(), added.size() - room);
+                 file.Path().c_str(), added.size() - room);
       added.resize(room);
     }
     DebugPrint("CAlarmDatabase: %s: %zu records another copy added meanwhile taken in\n",
-               path.c_str(), added.size());
-    records.insert(records.end(), added.begin(), added.end());
-    known.insert(known.end(), added.begin(), added.end());
+               file.Path().c_str(), added.size());
+    AddToList(&list, added);
+    known->insert(known->end(), added.begin(), added.end());
+    expected = std::move(placed);
     fileExists = true;
   }
-  if (folderLocked) {
-    RemoveLeftoverTempFiles();
+  // Until the folder is synced, a power cut may undo the rename while what the caller writes
+  // next (a record's finished header) survives.
+  if (!file.SyncFolder()) {
+    return false;
   }
+  file.RemoveLeftoverTempFiles(lock);
   return true;
-}
-
-void CAlarmDatabase::RemoveLeftoverTempFiles() const {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_strProgramDir.c_str()), ::closedir);
-  if (!dir) {
-    return;
-  }
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (const std::optional<int> pid = AlarmDataTempFilePid(entry->d_name)) {
-      RemoveIfLeftOver(m_strProgramDir, entry->d_name, *pid);
-    }
-  }
 }
 
 bool CAlarmDatabase::AppendRecord(std::uint32_t frames, const std::string& server) {
@@ -537,50 +387,50 @@ std::vector<bool> CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord>
 
 std::vector<bool> CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
   std::vector<bool> held(records.size(), false);
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), Clock().Ticks(),
-                                kAlarmDataAppendLockWaitMs);
+  const AlarmDataFile file(m_strProgramDir, m_calls);
+  const AlarmDataLock lock = file.Lock(Clock(), Clock().Ticks(), kAlarmDataAppendLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
-  const auto read = ReadLocked(&error);
+  std::optional<AlarmDataFileRead> read = ReadLocked(file, &error);
   if (!read && error != AlarmDataError::kMissing) {
     DebugPrint("CAlarmDatabase::AppendRecord: existing file refused, record not added\n");
     return held;
   }
-  auto list = read.value_or(std::vector<AlarmDataRecord>{});
   // A record file the list names already is not entered again: the alarm recorder and the
   // start-up finish enter a record before its file looks finished, so a kill in between leaves
   // an entry whose file the next start finishes and would enter a second time.
-  std::unordered_set<std::string> named;
-  for (const AlarmDataRecord& record : list) {
-    named.insert(EntryKey(record));
-  }
-  std::vector<std::size_t> fresh;
+  std::vector<std::uint8_t> list = read ? ListOf(std::move(read->bytes)) : EmptyList();
+  const std::vector<std::size_t> fate = *AlarmRecordsToEnter(list, records);
+  const std::size_t room = kAlarmDataMaxRecords - GetU16(list, 2);
+  std::vector<AlarmDataRecord> fresh;
+  std::vector<bool> entering(records.size(), false);  // by the index of the first of its file
+  std::size_t full = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (records[i].FileName().empty() || named.insert(EntryKey(records[i])).second) {
-      fresh.push_back(i);
-    } else {
-      held[i] = true;
+    if (fate[i] != i) {
+      continue;
     }
+    if (fresh.size() == room) {
+      ++full;
+      continue;
+    }
+    entering[i] = true;
+    fresh.push_back(records[i]);
+    fresh.back().dwFrames = std::min(records[i].dwFrames, kAlarmDataMaxFrames);
   }
-  const std::size_t room =
-      kAlarmDataMaxRecords - std::min<std::size_t>(list.size(), kAlarmDataMaxRecords);
-  const std::size_t count = std::min(room, fresh.size());
-  if (count < fresh.size()) {
-    DebugPrint("CAlarmDatabase::AppendRecord: database full, %zu records not added\n",
-               fresh.size() - count);
+  if (full != 0) {
+    DebugPrint("CAlarmDatabase::AppendRecord: database full, %zu records not added\n", full);
   }
-  if (count == 0) {
-    return held;
+  bool appended = false;
+  if (!fresh.empty()) {
+    AddToList(&list, fresh);
+    appended = Rewrite(file, lock, std::move(list),
+                       read ? std::optional(std::move(read->stamp)) : std::nullopt, {});
   }
-  for (const std::size_t i : std::span(fresh).first(count)) {
-    list.push_back(records[i]);
-    list.back().dwFrames = std::min(records[i].dwFrames, kAlarmDataMaxFrames);
-  }
-  if (!WriteLocked(std::move(list), read, folderLock.Held())) {
-    return held;
-  }
-  m_dwAppendedCount += static_cast<std::uint32_t>(count);
-  for (const std::size_t i : std::span(fresh).first(count)) {
-    held[i] = true;
+  // What the list held already is on the disk for good once its folder is: synced with the
+  // rewrite, else here (the rename that put it there may be another copy's, not synced yet).
+  const bool heldAlready =
+      appended || std::count(fate.begin(), fate.end(), kAlarmEntryHeld) == 0 || file.SyncFolder();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    held[i] = fate[i] == kAlarmEntryHeld ? heldAlready : appended && entering[fate[i]];
   }
   return held;
 }
@@ -595,20 +445,20 @@ std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(Alar
   const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
   auto records = LoadLocked(error, since);
-  if (records)
-    m_dwAppendedCount = 0;
   m_LoadedList = records.value_or(std::vector<AlarmDataRecord>{});
   return records;
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmDataError* error,
                                                                        std::uint32_t since) {
-  const DatabaseLock folderLock(m_strProgramDir + kAlarmDataLockName, Clock(), since,
-                                kAlarmDataListLockWaitMs);
+  const AlarmDataFile file(m_strProgramDir, m_calls);
+  const AlarmDataLock lock = file.Lock(Clock(), since, kAlarmDataListLockWaitMs);
   AlarmDataError local = AlarmDataError::kNone;
-  auto records = ReadLocked(&local);
-  if (!records && local == AlarmDataError::kMissing &&
-      WriteLocked({}, std::nullopt, folderLock.Held())) {
+  std::optional<std::vector<AlarmDataRecord>> records;
+  if (const std::optional<AlarmDataFileRead> read = ReadLocked(file, &local)) {
+    records = ParseAlarmData(read->bytes);
+  } else if (local == AlarmDataError::kMissing &&
+             Rewrite(file, lock, EmptyList(), std::nullopt, {})) {
     records.emplace();
     local = AlarmDataError::kNone;
   }
@@ -626,26 +476,32 @@ bool CAlarmDatabase::ReadAll() {
   }
   const std::uint32_t since = Clock().Ticks();
   std::unique_lock lock(m_mutex);
-  std::optional<DatabaseLock> folderLock;
-  folderLock.emplace(m_strProgramDir + kAlarmDataLockName, Clock(), since,
-                     kAlarmDataListLockWaitMs);
+  const AlarmDataFile file(m_strProgramDir, m_calls);
+  AlarmDataLock folderLock = file.Lock(Clock(), since, kAlarmDataListLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
-  auto current = ReadLocked(&error);
-  if (!current) {
+  const std::optional<AlarmDataFileRead> read = ReadLocked(file, &error);
+  if (!read) {
     if (error == AlarmDataError::kBadMagic) {
       return false;
     }
     if (error != AlarmDataError::kMissing) {
-      folderLock.reset();
+      folderLock.Release();
       lock.unlock();
       platform::ShowMessageBox("Read alarm database file is failed", {}, platform::MB_OK);
       return false;
     }
   }
-  std::vector<AlarmDataRecord> result =
-      AlarmListToWriteBack(m_List, m_LoadedList, current.value_or(std::vector<AlarmDataRecord>{}));
-  if (result.size() > kAlarmDataMaxRecords ||
-      !WriteLocked(std::move(result), current, folderLock->Held())) {
+  const std::vector<AlarmDataRecord> current =
+      read ? ParseAlarmData(read->bytes).value_or(std::vector<AlarmDataRecord>{})
+           : std::vector<AlarmDataRecord>{};
+  const std::vector<AlarmDataRecord> result = AlarmListToWriteBack(m_List, m_LoadedList, current);
+  if (result.size() > kAlarmDataMaxRecords) {
+    return false;
+  }
+  std::vector<std::uint8_t> list = EmptyList();
+  AddToList(&list, result);
+  if (!Rewrite(file, folderLock, std::move(list), read ? std::optional(read->stamp) : std::nullopt,
+               current)) {
     return false;
   }
   m_bListChanged = 0;

@@ -1,21 +1,17 @@
 // The alarm database "AlarmData.dat" (u16 magic 0x9987, u16 record count, then 316-byte
 // records, oldest first) and the table of users logged in to the device.
 //
-// The alarm recorder appends one record per finished alarm record file; the alarm-log page
-// loads the list, deletes entries and has ReadAll write the edited list back together with the
-// records any copy of the program added meanwhile. A record file is entered once: an append of
-// a file the list names already leaves the list as it is (a name cut to its field names a file
-// together with the record's first-frame time). Both sides run under one lock, which is
-// also taken across the processes that share the program folder (two copies of the program run from
-// one install): every read and rewrite holds the lock file "AlarmData.dat.lock" beside the
-// database. A lock another process keeps longer than a short wait (a copy stopped in its
-// rewrite, a lock a network share keeps for a client that is gone) is not waited for: the
-// operation then goes on as a single copy's would, so no entry is dropped and no window held.
-// Every rewrite goes to a temporary file of the process's own ("AlarmData.dat.<pid>.tmp") that
-// is swapped with the old one, whose records added meanwhile by a copy that went on without the
-// lock are then taken into the list (on a system that cannot swap two files, it is renamed over
-// the old one); such a file left by a process that no longer runs is removed.
-// A file that is not a valid database is never appended to or replaced.
+// The alarm recorder and the start-up finish enter finished alarm record files; the alarm-log
+// page loads the list, deletes entries and has ReadAll write the edited list back together with
+// the records any copy of the program added meanwhile. A record file is entered once: an append
+// of a file an entry names already leaves the list as it is. An append tells a record held only
+// once the list on the disk holds it for good, so that a record whose entry is not on the disk
+// never has to look finished.
+//
+// Every read and rewrite holds the lock file beside the database, for a bounded wait, which also
+// keeps apart the copies of the program run from one program folder; a rewrite keeps the records
+// another copy that went on without the lock put in the file meanwhile (alarm_data_file.h has the
+// file's mechanics). A file that is not a valid database is never appended to or replaced.
 #pragma once
 
 #include <array>
@@ -30,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "media/alarm_db/alarm_data_file.h"
 #include "media/system_time.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -41,8 +38,6 @@ inline constexpr std::size_t kAlarmDataPathBytes = 260;
 inline constexpr std::size_t kAlarmDataServerBytes = 32;
 inline constexpr std::uint32_t kAlarmDataMaxFrames = 18000;
 inline constexpr std::uint32_t kAlarmDataMaxRecords = 0xFFFF;
-inline constexpr const char* kAlarmDataFileName = "AlarmData.dat";
-inline constexpr const char* kAlarmDataLockName = "AlarmData.dat.lock";
 
 // How long an operation waits for the lock file while another process holds it. A copy of the
 // program holds it for one read or rewrite: about a millisecond for a list of hundreds, a few
@@ -55,8 +50,6 @@ inline constexpr std::uint32_t kAlarmDataAppendLockWaitMs = 500;
 // notices. Their wait counts from the start of the operation, also while it waits for an append
 // of this process, so the window is never held much longer than the longer of the two bounds.
 inline constexpr std::uint32_t kAlarmDataListLockWaitMs = 250;
-// Between two tries of a lock another process holds.
-inline constexpr std::uint32_t kAlarmDataLockRetryMs = 10;
 
 struct AlarmDataRecord {
   SystemTime StartTime{};
@@ -95,9 +88,18 @@ std::vector<AlarmDataRecord> AlarmListToWriteBack(std::span<const AlarmDataRecor
                                                   std::span<const AlarmDataRecord> loaded,
                                                   std::span<const AlarmDataRecord> current);
 
-// The process id in the name of a rewrite's temporary file, "AlarmData.dat.<pid>.tmp" (the id
-// in decimal as the writer puts it: no sign, no leading zero); nothing for any other name.
-std::optional<int> AlarmDataTempFilePid(std::string_view name);
+// What an append makes of each record of a batch, against the bytes of a database file (nothing
+// when they are none): kAlarmEntryHeld when an entry of the file names the record's file; else
+// the index of the first record of the batch that names the same file, its own when it is the
+// first, so that each file is entered once. Only a whole name names a file for sure: a name that
+// fills its field may be cut from a longer path (a record folder of more than about 225
+// characters), and nothing else an entry holds tells two such files apart for sure (two copies
+// of the program recording one alarm write entries equal to the millisecond, frames and server
+// included). Such a record is always entered: twice at worst (a kill between its entry and its
+// header), never dropped for another.
+inline constexpr std::size_t kAlarmEntryHeld = static_cast<std::size_t>(-1);
+std::optional<std::vector<std::size_t>> AlarmRecordsToEnter(
+    std::span<const std::uint8_t> file, std::span<const AlarmDataRecord> records);
 
 // One online-user entry of "/GetOnlineUser.cgi" (28 bytes).
 struct OnlineUser {
@@ -139,34 +141,37 @@ class CAlarmDatabase {
   std::string FullName() const;
   // The clock the wait for the lock file is measured and slept on; the real clock when null.
   void SetClock(platform::IClock* clock) { m_clock = clock; }
-  // renameat2(2) between two names of the program folder as a rewrite calls it to put its
-  // temporary file in place: 0, or -1 with errno set. The system's when empty.
+  // renameat2(2) and fsync(2) as a rewrite calls them (AlarmDataFileCalls): the system's when
+  // empty.
   using RenameCall = std::function<int(const char* from, const char* to, unsigned flags)>;
   void SetRenameCall(RenameCall call);
+  using SyncCall = std::function<int(int fd)>;
+  void SetSyncCall(SyncCall call);
 
   // The writer side's record buffer, filled while an alarm record runs.
   void SetRecordStartTime(const SystemTime& time);
   void SetRecordFileName(const std::string& path);
 
   // Appends the buffered record with frames (at most 18,000) and the server text. True when
-  // the list on the disk holds it: appended, or its file named by an entry already (not entered
-  // twice). False when the file is not a valid database, holds the maximum of 65,535 records, or
-  // the rewrite failed; the file is then unchanged and nothing is kept in memory: a record whose
-  // entry is not on the disk is left looking cut short on the disk, so that a later try or the
-  // next start enters it.
+  // the list on the disk holds it for good (synced, its folder too): appended, or its file named
+  // by an entry already (not entered twice). False when the file is not a valid database, holds
+  // the maximum of 65,535 records, or the rewrite or a sync failed; nothing is kept in memory: a
+  // record whose entry is not on the disk is left looking cut short on the disk, so that a later
+  // try or the next start enters it.
   bool AppendRecord(std::uint32_t frames, const std::string& server);
   // Appends the records in one rewrite of the file, each with its frames cut to 18,000; a record
-  // whose file an entry names already (or one before it in the batch) is not entered again.
-  // For each record, whether the list on the disk holds it once the call returns: held already,
-  // or appended (as many as fit below the maximum of 65,535 records; none when the rewrite
-  // failed or the file is not a valid database). The file is unchanged when nothing was
-  // appended.
+  // whose file an entry names already (or one before it in the batch) is not entered again. A
+  // name cut to its field (a record folder of more than about 225 characters) names no file for
+  // sure, so such a record is always entered. For each record, whether the list on the disk
+  // holds it for good once the call returns: held already, or appended (as many as fit below
+  // the maximum of 65,535 records; none when the rewrite failed or the file is not a valid
+  // database). The file is unchanged when nothing was appended.
   std::vector<bool> AppendRecords(std::span<const AlarmDataRecord> records);
 
   // The alarm-log page's side: loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
-  // LoadList for the page that edits the list: also clears the appended count under the same
-  // lock, and keeps what it loaded for ReadAll. Window's thread only.
+  // LoadList for the page that edits the list: also keeps what it loaded for ReadAll. Window's
+  // thread only.
   std::optional<std::vector<AlarmDataRecord>> LoadListForPage(AlarmDataError* error = nullptr);
 
   // Writes the page's edited list back when the list-changed flag is set, followed by the
@@ -178,7 +183,6 @@ class CAlarmDatabase {
 
   std::vector<AlarmDataRecord> m_List;
   std::atomic<std::uint32_t> m_bListChanged{0};
-  std::atomic<std::uint32_t> m_dwAppendedCount{0};
 
   // The online-user table from a reply body: false (table cleared, flags kept) for a body
   // longer than the table; else the body is copied and each used flag set from its name.
@@ -191,23 +195,23 @@ class CAlarmDatabase {
 
  private:
   platform::IClock& Clock() const;
-  std::optional<std::vector<AlarmDataRecord>> ReadLocked(AlarmDataError* error);
-  // Writes records as the file's list. read: the list this rewrite read from the file before it
-  // wrote, nothing when there was no file; a record of the file it displaces that is not among
-  // those (added by a copy that did not hold the lock) is kept. folderLocked: this process holds
-  // the lock file, so no other copy is in a rewrite; only then are the temporary files of
-  // processes that no longer run removed.
-  bool WriteLocked(std::vector<AlarmDataRecord> records,
-                   const std::optional<std::vector<AlarmDataRecord>>& read, bool folderLocked);
+  std::optional<AlarmDataFileRead> ReadLocked(const AlarmDataFile& file, AlarmDataError* error);
+  // Puts list (a database file's bytes) in place of the file and makes it durable. read: the
+  // file this rewrite read, nothing when there was none; readRecords: the records read, where
+  // list does not hold them all (the page's deletions; an append's list holds what it read). A
+  // record of a file the rewrite displaces that is neither among those nor in list (added by a
+  // copy that went on without the lock) is taken in.
+  bool Rewrite(const AlarmDataFile& file, const AlarmDataLock& lock, std::vector<std::uint8_t> list,
+               const std::optional<AlarmDataFileStamp>& read,
+               std::span<const AlarmDataRecord> readRecords);
   std::vector<bool> AppendLocked(std::span<const AlarmDataRecord> records);
   // Reads the list under the lock file, waited for from since; a missing file is created empty.
   std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
                                                          std::uint32_t since);
-  void RemoveLeftoverTempFiles() const;
 
   mutable std::mutex m_mutex;
   std::atomic<platform::IClock*> m_clock{nullptr};
-  RenameCall m_rename;
+  AlarmDataFileCalls m_calls;
   std::string m_strProgramDir;
   AlarmDataRecord m_Record;
   // The list as the page loaded it, for ReadAll (window's thread only).
