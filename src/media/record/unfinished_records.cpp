@@ -173,6 +173,39 @@ struct Examined {
   bool headerFinished = false;
 };
 
+// A record file's bytes as its look reads them: a small record (up to 4 KiB) all with one read,
+// of a larger one the header, then what else is asked for. A finished record is told by a few
+// bytes at its end, so that a folder of many costs little more than their headers.
+class RecordBytes {
+ public:
+  RecordBytes(int fd, std::uint64_t size)
+      : m_fd(fd),
+        m_bytes(std::span(m_buffer).first(size <= kSmall ? static_cast<std::size_t>(size)
+                                                         : kVs4HeaderBytes)) {
+    if (!ReadAllAt(fd, 0, m_bytes)) {
+      m_bytes = {};
+    }
+  }
+  // The header was read.
+  bool HasHeader() const { return m_bytes.size() >= kVs4HeaderBytes; }
+  std::span<const std::uint8_t, kVs4HeaderBytes> Header() const {
+    return std::span<const std::uint8_t>(m_bytes).first<kVs4HeaderBytes>();
+  }
+  bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (offset > m_bytes.size() || out.size() > m_bytes.size() - offset) {
+      return ReadAllAt(m_fd, offset, out);
+    }
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 4096;
+  std::array<std::uint8_t, kSmall> m_buffer{};
+  int m_fd;
+  std::span<std::uint8_t> m_bytes;  // of m_buffer, as read
+};
+
 // A 0-byte file: a record of the program's own naming cut before its first write.
 Examined ExamineEmptyFile(const OpenedRecord& file, UnfinishedRecord record,
                           const RecordSettings& settings) {
@@ -201,27 +234,26 @@ Examined ExamineEmptyFile(const OpenedRecord& file, UnfinishedRecord record,
 Examined ExamineRecord(const OpenedRecord& file, UnfinishedRecord record) {
   Examined examined;
   const std::uint64_t size = file.Size();
-  std::array<std::uint8_t, kVs4HeaderBytes> headerBytes{};
-  if (size < kVs4HeaderBytes || !ReadAllAt(file.Fd(), 0, headerBytes)) {
+  const RecordBytes bytes(file.Fd(), size);
+  if (!bytes.HasHeader()) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "shorter than a record's header";
     examined.record = std::move(record);
     return examined;
   }
-  const Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
+  const Vs4FileHeader header = Vs4FileHeader::Parse(bytes.Header());
   const bool recording = IsRecordingHeader(header);
+  const Vs4ReadAt read = [&bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
+    return bytes.Read(offset, out);
+  };
   std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
   if ((!recording && !IsFinishedHeader(header)) ||
-      (recording && size == kVs4HeaderBytes + kVs4TrailerBytes &&
-       ReadAllAt(file.Fd(), kVs4HeaderBytes, trailer) && trailer == decltype(trailer){})) {
+      (recording && size == kVs4HeaderBytes + kVs4TrailerBytes && read(kVs4HeaderBytes, trailer) &&
+       trailer == decltype(trailer){})) {
     examined.record = std::move(record);
     return examined;  // the 80 bytes of a record of no frame, or none of ours
   }
-  const int fd = file.Fd();
-  const Vs4CutRecord cut =
-      ClassifyCutRecord(headerBytes, size, [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
-        return ReadAllAt(fd, offset, out);
-      });
+  const Vs4CutRecord cut = ClassifyCutRecord(bytes.Header(), size, read);
   examined.headerFinished = !recording;
   if (!cut.IsCut() && !recording) {
     // A finished record (its tail written), or one damaged otherwise than a cut leaves it.
