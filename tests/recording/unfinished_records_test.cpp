@@ -455,8 +455,11 @@ TEST_F(UnfinishedRecordsTest, OnlyTheTailsACutLeavesAreFinished) {
 // after it, the disk keeping the writes out of order): the index and trailer are written again
 // after the whole frames the header counts, the header kept as the stop wrote it, so the file is
 // the record the stop meant, byte for byte. Other tails after a finished header, and a header
-// counting other than its whole frames, are left as they are; so is a finished record. The
-// alarm one is not entered again: its entry went in before its header.
+// counting other than its whole frames, are left as they are; so is a finished record. This
+// program syncs a record's tail before its header, so such a file comes from an earlier build,
+// which entered an alarm record after its header: an alarm one the list does not hold is entered,
+// once. A finished alarm record the list does not hold (its entry deleted on the alarm-log page)
+// is not entered again.
 TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeader) {
   const auto source = m_folder / "source.vs4";
   Record(source, RecordKind::kUser, 10)
@@ -522,30 +525,46 @@ TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeade
     EXPECT_EQ(ReadBytes(path), finished);
   }
 
-  // At start-up, an alarm one: finished, named in the trace, and not entered again.
+  // At start-up, alarm ones: finished, named in the trace, and entered once; a finished one
+  // whose entry was deleted stays without.
   const auto records = m_folder / "records";
   const auto program = m_folder / "program";
   std::filesystem::create_directories(records);
   std::filesystem::create_directories(program);
   const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const auto held = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  const auto deleted = records / "ALARM_MP4_260514T102032_ab12.vs4";
   Bytes alarmBytes = first(framesEnd);
   alarmBytes[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
   WriteBytes(alarm, alarmBytes);
+  WriteBytes(held, alarmBytes);
+  Bytes finishedAlarm = finished;
+  finishedAlarm[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
+  WriteBytes(deleted, finishedAlarm);
+  g_AlarmDatabase.SetProgramDir(program.string());
+  g_AlarmDatabase.SetRecordStartTime(kFirstFrameTime);
+  g_AlarmDatabase.SetRecordFileName(held.string());
+  ASSERT_TRUE(g_AlarmDatabase.AppendRecord(10, "192.168.7.9"));
   std::vector<std::string> trace;
   app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
-  FinishUnfinishedRecords(records.string(), program.string(), {});
+  FinishUnfinishedRecords(records.string(), program.string(), {"192.168.7.9", 3});
   app::SetTraceObserver(nullptr);
-  ASSERT_EQ(trace.size(), 1u);
+  ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0], "FinishUnfinishedRecords : " + alarm.string() +
                           " finished (10 frames, finished, but the index and trailer after its "
                           "frames did not all reach the disk, 0 bytes after them cut away) \n");
-  const auto file = ReadVs4(ReadBytes(alarm));
-  ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(file->frames.size(), 10u);
-  g_AlarmDatabase.SetProgramDir(program.string());
+  EXPECT_NE(trace[1].find(held.string() + " finished (10 frames"), std::string::npos) << trace[1];
+  for (const auto& path : {alarm, held}) {
+    EXPECT_EQ(ReadBytes(path), finishedAlarm) << path;
+  }
   const auto list = g_AlarmDatabase.LoadList();
   ASSERT_TRUE(list.has_value());
-  EXPECT_TRUE(list->empty());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].FileName(), held.string());
+  EXPECT_EQ((*list)[1].FileName(), alarm.string());
+  EXPECT_EQ((*list)[1].dwFrames, 10u);
+  EXPECT_EQ((*list)[1].StartTime, kFirstFrameTime);
+  EXPECT_EQ((*list)[1].Server(), "192.168.7.9");
 }
 
 // A record cut short that has another name as well (a hard link somebody made: a cut write of

@@ -168,8 +168,7 @@ struct Examined {
   UnfinishedRecord record;  // result: kFinished or kRemoved for what the writes will do
   FinishWrite write = FinishWrite::kNothing;
   Vs4WholeFrames whole;
-  // The header says the record was finished (its tail did not reach the disk): its entry was
-  // made before that header was written.
+  // The header says the record was finished (its tail did not reach the disk).
   bool headerFinished = false;
 };
 
@@ -329,7 +328,7 @@ UnfinishedRecord Finish(const OpenedRecord& file, Examined examined, const Recor
 }
 
 bool EntersAlarmRecord(const Examined& examined) {
-  return examined.write != FinishWrite::kNothing && !examined.headerFinished &&
+  return examined.write != FinishWrite::kNothing &&
          examined.record.result == UnfinishedResult::kFinished &&
          examined.record.header.byRecordKind == static_cast<std::uint8_t>(RecordKind::kAlarm);
 }

@@ -10,7 +10,9 @@
 // stop removes a record of no frame; an alarm one becomes the record of no frame (80 bytes) with
 // its entry. A record whose header a stop finished but whose index and trailer a power cut lost
 // (nothing, zeros or their first bytes after the whole frames its header counts) gets them
-// written again under its header as it is; its entry was made before that header.
+// written again under its header as it is. The program writes such a header only once the tail
+// is on the disk, so that file was left by an earlier build, which entered a record after its
+// header: an alarm one the list does not hold is entered.
 //
 // A file is finished only when what follows its last whole frame is what a cut write leaves
 // (ClassifyCutRecord of the record format), and only through the descriptor it was looked at
