@@ -538,11 +538,11 @@ Vs4ReadAt ReadFromBytes(std::span<const std::uint8_t> file) {
   };
 }
 
-// What lies after the last whole frame (tail, its zero-filled end already measured): the cut it
-// is, or nothing when no cut write leaves it.
+// What lies after the last whole frame (tail, its zero-filled end already measured; end, the
+// index and trailer of the whole frames): the cut it is, or nothing when no cut write leaves it.
 std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t nonZero,
-                              const Vs4WholeFrames& whole, std::uint32_t formatTag,
-                              std::uint64_t* zeroTail) {
+                              const Vs4WholeFrames& whole, std::span<const std::uint8_t> end,
+                              std::uint32_t formatTag, std::uint64_t* zeroTail) {
   *zeroTail = tail.size() - nonZero;
   if (nonZero == 0) {
     return Vs4Cut::kBetweenFrames;
@@ -562,8 +562,6 @@ std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t no
     *zeroTail = tail.size() - std::max<std::size_t>(nonZero, kVs4DescriptorBytes);
     return Vs4Cut::kInFrame;
   }
-  std::vector<std::uint8_t> end;
-  Vs4IndexAndTrailerBytes(whole.index, end);
   if (nonZero <= end.size() && std::equal(tail.begin(), tail.begin() + nonZero, end.begin())) {
     return Vs4Cut::kInFinish;
   }
@@ -718,11 +716,15 @@ Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> he
   if (!ReadTail(record, read, tail, nonZero)) {
     return record;
   }
-  const auto cut = TailCut(tail, nonZero, record.whole, header.dwFormatTag, &record.zeroTailBytes);
+  std::vector<std::uint8_t> indexAndTrailer;
+  Vs4IndexAndTrailerBytes(record.whole.index, indexAndTrailer);
+  const auto cut = TailCut(tail, nonZero, record.whole, indexAndTrailer, header.dwFormatTag,
+                           &record.zeroTailBytes);
   if (!cut) {
     return record;
   }
   record.cut = *cut;
+  record.endWritten = record.cut == Vs4Cut::kInFinish && std::ranges::equal(tail, indexAndTrailer);
   if (record.zeroTailBytes > kVs4MaxZeroTailBytes) {
     record.damage = Vs4Damage::kZeroTail;
     return record;
