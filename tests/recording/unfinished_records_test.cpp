@@ -328,6 +328,16 @@ class UnfinishedRecordsTest : public ::testing::Test {
     return bytes;
   }
 
+  // The bytes of a record whose finish was cut after its index and trailer (the live alarm end
+  // hands its record over so): `frames` clip frames, their index and trailer, the header still
+  // the one of a record in progress (m_offsets set).
+  Bytes EndWritten(RecordKind kind, std::size_t frames) {
+    Bytes bytes = Unfinished(kind, frames);
+    Bytes tail;
+    Vs4IndexAndTrailerBytes(ScanWholeFrames(bytes).index, tail);
+    return Concat(std::move(bytes), tail);
+  }
+
   // The file read back holds the first `whole` clip frames, in the record format.
   void ExpectFinished(const std::filesystem::path& path, std::size_t whole, const char* name) {
     Vs4ReadError error{};
@@ -1127,15 +1137,10 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
   const auto endWritten = records / "ALARM_MP4_260514T102035_ab12.vs4";
   const auto tailLost = records / "ALARM_MP4_260514T102036_ab12.vs4";
   const auto headerOnly = records / "ALARM_MP4_260514T102037_ab12.vs4";
-  Bytes endWrittenBytes;
+  const Bytes endWrittenBytes = EndWritten(RecordKind::kAlarm, 4);
   Bytes tailLostBytes;
   {
     const auto source = m_folder / "source.vs4";
-    Record(source, RecordKind::kAlarm, 4)
-        ->Finish(RecordingHeader(RecordKind::kAlarm), kStartSecond + 3,
-                 [](std::uint32_t) { return false; });
-    endWrittenBytes = ReadBytes(source);
-    std::filesystem::remove(source);
     Record(source, RecordKind::kAlarm, 2)
         ->Finish(RecordingHeader(RecordKind::kAlarm), kStartSecond + 1);
     tailLostBytes = ReadBytes(source);
@@ -1147,13 +1152,9 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
   const Bytes inFrameBytes(nine.begin(),
                            nine.begin() + static_cast<std::ptrdiff_t>(m_offsets[8] + 60));
   const Bytes five = Unfinished(RecordKind::kAlarm, 5);
-  Bytes inFinishBytes = Unfinished(RecordKind::kAlarm, 3);
-  {
-    // The live recorder's finish cut short: its index written, the header not yet.
-    Bytes tail;
-    Vs4IndexAndTrailerBytes(ScanWholeFrames(inFinishBytes).index, tail);
-    inFinishBytes.insert(inFinishBytes.end(), tail.begin(), tail.end() - 2);
-  }
+  // The live recorder's finish cut short: its index written, the header not yet.
+  Bytes inFinishBytes = EndWritten(RecordKind::kAlarm, 3);
+  inFinishBytes.resize(inFinishBytes.size() - 2);
   const Bytes userBytes = Unfinished(RecordKind::kUser, 4);
   const std::vector<std::pair<std::filesystem::path, std::uint32_t>> alarms = {
       {inFrame, 8},    {empty, 0},    {entered, 5},   {inFinish, 3},
@@ -1225,9 +1226,8 @@ TEST_F(UnfinishedRecordsTest, ARecordWhoseIndexAndTrailerAreThereGetsOnlyItsHead
   const auto records = m_folder / "records";
   const auto program = m_folder / "program";
   std::filesystem::create_directories(records);
-  std::filesystem::create_directories(program);
   const auto path = records / "ALARM_MP4_260514T102030_ab12.vs4";
-  const Vs4FileHeader header = RecordingHeader(RecordKind::kAlarm);
+  const Bytes endWritten = EndWritten(RecordKind::kAlarm, 7);
   const SinkOp kHeader{-1, 'w', 0, kVs4HeaderBytes};
   const SinkOp kSyncBegun{-1, 's', 0, 0};
   const SinkOp kSyncEnded{-1, 'S', 0, 0};
@@ -1241,12 +1241,9 @@ TEST_F(UnfinishedRecordsTest, ARecordWhoseIndexAndTrailerAreThereGetsOnlyItsHead
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tails == TailsOnDisk::kSynced ? "synced" : "unknown");
-    std::filesystem::remove(path);
     std::filesystem::remove_all(program);
     std::filesystem::create_directories(program);
-    Record(path, RecordKind::kAlarm, 7)->Finish(header, kStartSecond + 6, [](std::uint32_t) {
-      return false;
-    });
+    WriteBytes(path, endWritten);
     SinkLog log;
     CallsHook hook;
     hook.sinkOver = [&log](int fd) { return std::make_unique<LoggingSink>(fd, log); };
