@@ -4,11 +4,13 @@
 // had finished stays byte for byte, over all the frames it counts), or gone when it held no more
 // than a header and part of a descriptor of a user or schedule record, or nothing under a user
 // or schedule record's name. A file changes only when the record format's classifier calls it a
-// record cut short (or it is empty), and a file that reads back as a record never changes. The
-// first input byte picks the file's name; the rest are its bytes.
+// record cut short (or it is empty), and a file that reads back as a record never changes; one
+// whose finish was cut after its index and trailer gets its header only. The first input byte
+// picks the file's name; the rest are its bytes.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -116,9 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Bytes after = ReadBytes(path);
   if (after != before) {
-    Require(before.empty() || ClassifyCutRecord(before).IsCut());
+    const Vs4CutRecord cut = ClassifyCutRecord(before);
+    Require(before.empty() || cut.IsCut());
     Require(!ReadVs4(before).has_value());
     CheckFinished(before, after, userOrScheduleName);
+    // A finish cut after its index and trailer: they stay as they are, only the header changes.
+    Require(!cut.endWritten || (after.size() == before.size() &&
+                                std::equal(after.begin() + kVs4HeaderBytes, after.end(),
+                                           before.begin() + kVs4HeaderBytes)));
   }
   std::filesystem::remove(path);
   return 0;

@@ -6,6 +6,7 @@
 #include "media/record/unfinished_records.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "app/app_seams.h"
@@ -133,12 +137,11 @@ int Fail(int error) {
   return -1;
 }
 
-// Ends the process, as a kill does, before the write, truncate or sync that `left` counts down
-// to; every one before it is done.
-constexpr int kKilledStatus = 77;
+// Kills the process before the write, truncate or sync that `left` counts down to; every one
+// before it is done (the syncs of a round run at once, on threads of their own).
 class KillingSink final : public IRecordSink {
  public:
-  KillingSink(std::unique_ptr<IRecordSink> inner, int& left)
+  KillingSink(std::unique_ptr<IRecordSink> inner, std::atomic<int>& left)
       : m_inner(std::move(inner)), m_left(left) {}
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     Step();
@@ -157,11 +160,117 @@ class KillingSink final : public IRecordSink {
  private:
   void Step() {
     if (m_left-- == 0) {
-      ::_exit(kKilledStatus);
+      ::kill(::getpid(), SIGKILL);
     }
   }
   std::unique_ptr<IRecordSink> m_inner;
-  int& m_left;
+  std::atomic<int>& m_left;
+};
+
+// Each write, truncate and sync a finish makes, in one order for all files: per file its
+// descriptor, what ('t'runcate, 'w'rite, 's'ync begun, 'S'ync ended), where and how many bytes.
+struct SinkOp {
+  int fd = -1;
+  char what = 0;
+  std::uint64_t offset = 0;
+  std::size_t bytes = 0;
+  friend bool operator==(const SinkOp&, const SinkOp&) = default;
+  friend void PrintTo(const SinkOp& op, std::ostream* out) {
+    *out << op.what << "(" << op.offset << ", " << op.bytes << ")";
+  }
+};
+
+class SinkLog {
+ public:
+  void Add(const SinkOp& op) {
+    const std::lock_guard lock(m_mutex);
+    m_ops.push_back(op);
+  }
+  std::vector<SinkOp> Ops() {
+    const std::lock_guard lock(m_mutex);
+    return m_ops;
+  }
+  // The ops on one file, without its descriptor.
+  std::vector<SinkOp> OpsOf(int fd) {
+    std::vector<SinkOp> ops;
+    for (SinkOp op : Ops()) {
+      if (op.fd == fd) {
+        op.fd = -1;
+        ops.push_back(op);
+      }
+    }
+    return ops;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<SinkOp> m_ops;
+};
+
+// Holds each sync until all the syncs of its round are running at once (the rounds' sizes given
+// in order), or until a deadline far past any sync: syncs made one after another never meet.
+class SyncRounds {
+ public:
+  explicit SyncRounds(std::vector<int> sizes) : m_sizes(std::move(sizes)) {}
+  void Meet() {
+    std::unique_lock lock(m_mutex);
+    if (m_missed || m_round >= m_sizes.size()) {
+      m_extra = !m_missed;
+      return;
+    }
+    const std::size_t round = m_round;
+    if (++m_begun == m_sizes[round]) {
+      ++m_round;
+      m_begun = 0;
+      m_met.notify_all();
+    } else if (!m_met.wait_for(lock, std::chrono::seconds(60), [&] { return m_round > round; })) {
+      m_missed = true;  // the syncs of this round are not all running at once
+    }
+  }
+  // Every round met, and no sync more.
+  bool AllMet() {
+    const std::lock_guard lock(m_mutex);
+    return !m_missed && !m_extra && m_round == m_sizes.size();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_met;
+  std::vector<int> m_sizes;
+  std::size_t m_round = 0;
+  int m_begun = 0;
+  bool m_missed = false;
+  bool m_extra = false;
+};
+
+class LoggingSink final : public IRecordSink {
+ public:
+  LoggingSink(int fd, SinkLog& log, SyncRounds* rounds = nullptr)
+      : m_inner(RecordSinkOver(fd)), m_fd(fd), m_log(log), m_rounds(rounds) {}
+  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    m_log.Add({m_fd, 'w', offset, bytes.size()});
+    return m_inner->WriteAt(offset, bytes);
+  }
+  bool Truncate(std::uint64_t size) override {
+    m_log.Add({m_fd, 't', size, 0});
+    return m_inner->Truncate(size);
+  }
+  bool Sync() override {
+    m_log.Add({m_fd, 's', 0, 0});
+    if (m_rounds != nullptr) {
+      m_rounds->Meet();
+    }
+    const bool synced = m_inner->Sync();
+    m_log.Add({m_fd, 'S', 0, 0});
+    return synced;
+  }
+  bool Close() override { return m_inner->Close(); }
+
+ private:
+  std::unique_ptr<IRecordSink> m_inner;
+  int m_fd;
+  SinkLog& m_log;
+  SyncRounds* m_rounds;
 };
 
 // A record as the recorder leaves it while recording: the header (frame count 0, end second =
@@ -217,6 +326,16 @@ class UnfinishedRecordsTest : public ::testing::Test {
     Bytes bytes = ReadBytes(path);
     std::filesystem::remove(path);
     return bytes;
+  }
+
+  // The bytes of a record whose finish was cut after its index and trailer (the live alarm end
+  // hands its record over so): `frames` clip frames, their index and trailer, the header still
+  // the one of a record in progress (m_offsets set).
+  Bytes EndWritten(RecordKind kind, std::size_t frames) {
+    Bytes bytes = Unfinished(kind, frames);
+    Bytes tail;
+    Vs4IndexAndTrailerBytes(ScanWholeFrames(bytes).index, tail);
+    return Concat(std::move(bytes), tail);
   }
 
   // The file read back holds the first `whole` clip frames, in the record format.
@@ -455,8 +574,11 @@ TEST_F(UnfinishedRecordsTest, OnlyTheTailsACutLeavesAreFinished) {
 // after it, the disk keeping the writes out of order): the index and trailer are written again
 // after the whole frames the header counts, the header kept as the stop wrote it, so the file is
 // the record the stop meant, byte for byte. Other tails after a finished header, and a header
-// counting other than its whole frames, are left as they are; so is a finished record. The
-// alarm one is not entered again: its entry went in before its header.
+// counting other than its whole frames, are left as they are; so is a finished record. This
+// program syncs a record's tail before its header, so such a file comes from an earlier build,
+// which entered an alarm record after its header: an alarm one the list does not hold is entered,
+// once. A finished alarm record the list does not hold (its entry deleted on the alarm-log page)
+// is not entered again.
 TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeader) {
   const auto source = m_folder / "source.vs4";
   Record(source, RecordKind::kUser, 10)
@@ -522,30 +644,46 @@ TEST_F(UnfinishedRecordsTest, AStopWhoseTailAPowerCutLostIsFinishedUnderItsHeade
     EXPECT_EQ(ReadBytes(path), finished);
   }
 
-  // At start-up, an alarm one: finished, named in the trace, and not entered again.
+  // At start-up, alarm ones: finished, named in the trace, and entered once; a finished one
+  // whose entry was deleted stays without.
   const auto records = m_folder / "records";
   const auto program = m_folder / "program";
   std::filesystem::create_directories(records);
   std::filesystem::create_directories(program);
   const auto alarm = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const auto held = records / "ALARM_MP4_260514T102031_ab12.vs4";
+  const auto deleted = records / "ALARM_MP4_260514T102032_ab12.vs4";
   Bytes alarmBytes = first(framesEnd);
   alarmBytes[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
   WriteBytes(alarm, alarmBytes);
+  WriteBytes(held, alarmBytes);
+  Bytes finishedAlarm = finished;
+  finishedAlarm[17] = static_cast<std::uint8_t>(RecordKind::kAlarm);
+  WriteBytes(deleted, finishedAlarm);
+  g_AlarmDatabase.SetProgramDir(program.string());
+  g_AlarmDatabase.SetRecordStartTime(kFirstFrameTime);
+  g_AlarmDatabase.SetRecordFileName(held.string());
+  ASSERT_TRUE(g_AlarmDatabase.AppendRecord(10, "192.168.7.9"));
   std::vector<std::string> trace;
   app::SetTraceObserver([&trace](const std::string& line) { trace.push_back(line); });
-  FinishUnfinishedRecords(records.string(), program.string(), {});
+  FinishUnfinishedRecords(records.string(), program.string(), {"192.168.7.9", 3});
   app::SetTraceObserver(nullptr);
-  ASSERT_EQ(trace.size(), 1u);
+  ASSERT_EQ(trace.size(), 2u);
   EXPECT_EQ(trace[0], "FinishUnfinishedRecords : " + alarm.string() +
                           " finished (10 frames, finished, but the index and trailer after its "
                           "frames did not all reach the disk, 0 bytes after them cut away) \n");
-  const auto file = ReadVs4(ReadBytes(alarm));
-  ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(file->frames.size(), 10u);
-  g_AlarmDatabase.SetProgramDir(program.string());
+  EXPECT_NE(trace[1].find(held.string() + " finished (10 frames"), std::string::npos) << trace[1];
+  for (const auto& path : {alarm, held}) {
+    EXPECT_EQ(ReadBytes(path), finishedAlarm) << path;
+  }
   const auto list = g_AlarmDatabase.LoadList();
   ASSERT_TRUE(list.has_value());
-  EXPECT_TRUE(list->empty());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].FileName(), held.string());
+  EXPECT_EQ((*list)[1].FileName(), alarm.string());
+  EXPECT_EQ((*list)[1].dwFrames, 10u);
+  EXPECT_EQ((*list)[1].StartTime, kFirstFrameTime);
+  EXPECT_EQ((*list)[1].Server(), "192.168.7.9");
 }
 
 // A record cut short that has another name as well (a hard link somebody made: a cut write of
@@ -985,7 +1123,9 @@ TEST_F(UnfinishedRecordsTest, AnAlarmRecordTheListCannotTakeStaysCutShortUntilAS
 
 // A start killed at any step of its finish, then a start that runs to its end: every alarm
 // record cut short is finished and has its entry, once, whatever was done before the kill. Among
-// them one whose entry the live recorder made before a kill cut its own finish short.
+// them one whose entry the live recorder made before a kill cut its own finish short, one whose
+// finish was cut after its index and trailer, one whose stop's tail a power cut lost (an earlier
+// build's, without its entry) and one of a header only, which its trailer makes look finished.
 TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinishedAndEnteredOnce) {
   const auto records = m_folder / "records";
   const auto program = m_folder / "program";
@@ -994,20 +1134,31 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
   const auto entered = records / "ALARM_MP4_260514T102032_ab12.vs4";
   const auto user = records / "USER_MP4_260514T102033_ab12.vs4";
   const auto inFinish = records / "ALARM_MP4_260514T102034_ab12.vs4";
+  const auto endWritten = records / "ALARM_MP4_260514T102035_ab12.vs4";
+  const auto tailLost = records / "ALARM_MP4_260514T102036_ab12.vs4";
+  const auto headerOnly = records / "ALARM_MP4_260514T102037_ab12.vs4";
+  const Bytes endWrittenBytes = EndWritten(RecordKind::kAlarm, 4);
+  Bytes tailLostBytes;
+  {
+    const auto source = m_folder / "source.vs4";
+    Record(source, RecordKind::kAlarm, 2)
+        ->Finish(RecordingHeader(RecordKind::kAlarm), kStartSecond + 1);
+    tailLostBytes = ReadBytes(source);
+    tailLostBytes.resize(m_offsets[2]);
+    std::filesystem::remove(source);
+  }
   const Bytes nine = Unfinished(RecordKind::kAlarm, 9);
+  const Bytes headerOnlyBytes(nine.begin(), nine.begin() + kVs4HeaderBytes);
   const Bytes inFrameBytes(nine.begin(),
                            nine.begin() + static_cast<std::ptrdiff_t>(m_offsets[8] + 60));
   const Bytes five = Unfinished(RecordKind::kAlarm, 5);
-  Bytes inFinishBytes = Unfinished(RecordKind::kAlarm, 3);
-  {
-    // The live recorder's finish cut short: its index written, the header not yet.
-    Bytes tail;
-    Vs4IndexAndTrailerBytes(ScanWholeFrames(inFinishBytes).index, tail);
-    inFinishBytes.insert(inFinishBytes.end(), tail.begin(), tail.end() - 2);
-  }
+  // The live recorder's finish cut short: its index written, the header not yet.
+  Bytes inFinishBytes = EndWritten(RecordKind::kAlarm, 3);
+  inFinishBytes.resize(inFinishBytes.size() - 2);
   const Bytes userBytes = Unfinished(RecordKind::kUser, 4);
   const std::vector<std::pair<std::filesystem::path, std::uint32_t>> alarms = {
-      {inFrame, 8}, {empty, 0}, {entered, 5}, {inFinish, 3}};
+      {inFrame, 8},    {empty, 0},    {entered, 5},   {inFinish, 3},
+      {endWritten, 4}, {tailLost, 2}, {headerOnly, 0}};
   const RecordSettings settings{"192.168.7.9", 3};
 
   int steps = 0;
@@ -1022,6 +1173,9 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
     WriteBytes(entered, five);
     WriteBytes(user, userBytes);
     WriteBytes(inFinish, inFinishBytes);
+    WriteBytes(endWritten, endWrittenBytes);
+    WriteBytes(tailLost, tailLostBytes);
+    WriteBytes(headerOnly, headerOnlyBytes);
     g_AlarmDatabase.SetProgramDir(program.string());
     g_AlarmDatabase.SetRecordFileName(entered.string());
     ASSERT_TRUE(g_AlarmDatabase.AppendRecord(5, "192.168.7.9"));
@@ -1029,7 +1183,7 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      int left = steps;
+      std::atomic<int> left = steps;
       CallsHook hook;
       hook.sinkOver = [&left](int fd) {
         return std::make_unique<KillingSink>(RecordSinkOver(fd), left);
@@ -1039,9 +1193,8 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    killed = WEXITSTATUS(status) == kKilledStatus;
-    ASSERT_TRUE(killed || WEXITSTATUS(status) == 0);
+    killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 
     FinishUnfinishedRecords(records.string(), program.string(), settings);
     g_AlarmDatabase.SetProgramDir(program.string());
@@ -1059,8 +1212,109 @@ TEST_F(UnfinishedRecordsTest, AStartKilledAtAnyWriteLeavesEveryAlarmRecordFinish
     }
     ExpectFinished(user, 4, "user");
   }
-  // Each file's truncate, index, sync, header and sync, the empty one's header first.
-  EXPECT_GE(steps, 20);
+  // Each file's truncate, index, sync, header and sync; the empty and the header-only one's
+  // header, truncate, trailer and sync; the tail-lost one's truncate, index and sync; the sync,
+  // header and sync of the one whose index and trailer are there.
+  EXPECT_GE(steps, 35);
+}
+
+// The live alarm end hands over its record with the index and trailer synced and the header
+// still the one of a record in progress: the finish enters it and writes only its header, then
+// syncs it. A file an earlier run left so has its tail synced once more before the header. The
+// record then reads back as a stop would have left it.
+TEST_F(UnfinishedRecordsTest, ARecordWhoseIndexAndTrailerAreThereGetsOnlyItsHeader) {
+  const auto records = m_folder / "records";
+  const auto program = m_folder / "program";
+  std::filesystem::create_directories(records);
+  const auto path = records / "ALARM_MP4_260514T102030_ab12.vs4";
+  const Bytes endWritten = EndWritten(RecordKind::kAlarm, 7);
+  const SinkOp kHeader{-1, 'w', 0, kVs4HeaderBytes};
+  const SinkOp kSyncBegun{-1, 's', 0, 0};
+  const SinkOp kSyncEnded{-1, 'S', 0, 0};
+  struct Case {
+    TailsOnDisk tails;
+    std::vector<SinkOp> ops;
+  };
+  const Case cases[] = {
+      {TailsOnDisk::kSynced, {kHeader, kSyncBegun, kSyncEnded}},
+      {TailsOnDisk::kUnknown, {kSyncBegun, kSyncEnded, kHeader, kSyncBegun, kSyncEnded}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tails == TailsOnDisk::kSynced ? "synced" : "unknown");
+    std::filesystem::remove_all(program);
+    std::filesystem::create_directories(program);
+    WriteBytes(path, endWritten);
+    SinkLog log;
+    CallsHook hook;
+    hook.sinkOver = [&log](int fd) { return std::make_unique<LoggingSink>(fd, log); };
+    const std::string paths[] = {path.string()};
+    const auto found =
+        FinishRecordFiles(paths, program.string(), {"192.168.7.9", 3}, hook.Calls(), c.tails);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].result, UnfinishedResult::kFinished);
+    ASSERT_EQ(hook.openedFds.size(), 1u);
+    EXPECT_EQ(log.OpsOf(hook.openedFds[0]), c.ops);
+    ExpectFinished(path, 7, "finished");
+    g_AlarmDatabase.SetProgramDir(program.string());
+    const auto list = g_AlarmDatabase.LoadList();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].FileName(), path.string());
+    EXPECT_EQ((*list)[0].dwFrames, 7u);
+  }
+}
+
+// On a disk whose every sync takes long, the finish of many records takes about as long as that
+// of one: every file's tail is written, then synced all at once, then every header, synced all at
+// once; each file's tail is on the disk before its header is written. The files are kept open
+// 128 at a time: a folder of more is finished in as many batches, each of two such rounds.
+TEST_F(UnfinishedRecordsTest, ManyRecordsAreFinishedInTwoRoundsOfSyncs) {
+  const Bytes cut = Unfinished(RecordKind::kUser, 3);
+  const std::vector<SinkOp> eachFile = {{-1, 't', m_offsets[3], 0},
+                                        {-1, 'w', m_offsets[3], 3 * 8 + 4},
+                                        {-1, 's', 0, 0},
+                                        {-1, 'S', 0, 0},
+                                        {-1, 'w', 0, kVs4HeaderBytes},
+                                        {-1, 's', 0, 0},
+                                        {-1, 'S', 0, 0}};
+  struct Case {
+    int files;
+    std::vector<int> rounds;
+  };
+  const Case cases[] = {{1, {1, 1}}, {40, {40, 40}}, {130, {128, 128, 2, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.files) + " files");
+    const auto records = m_folder / "records";
+    std::filesystem::remove_all(records);
+    std::filesystem::create_directories(records);
+    for (int i = 0; i < c.files; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "USER_MP4_260514T10%04d_ab12.vs4", i);
+      WriteBytes(records / name, cut);
+    }
+    SinkLog log;
+    SyncRounds rounds(c.rounds);
+    CallsHook hook;
+    hook.sinkOver = [&](int fd) { return std::make_unique<LoggingSink>(fd, log, &rounds); };
+    const auto found = FinishUnfinishedRecords(records.string(), (m_folder / "program").string(),
+                                               {}, hook.Calls());
+    EXPECT_TRUE(rounds.AllMet());
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(c.files));
+    for (const UnfinishedRecord& record : found) {
+      EXPECT_EQ(record.result, UnfinishedResult::kFinished) << record.path;
+      ExpectFinished(record.path, 3, record.path.c_str());
+    }
+    ASSERT_EQ(hook.openedFds.size(), static_cast<std::size_t>(c.files));
+    for (const int fd : std::set<int>(hook.openedFds.begin(), hook.openedFds.end())) {
+      // A descriptor number comes again in a later batch.
+      const auto times = std::count(hook.openedFds.begin(), hook.openedFds.end(), fd);
+      std::vector<SinkOp> expected;
+      for (int i = 0; i < times; ++i) {
+        expected.insert(expected.end(), eachFile.begin(), eachFile.end());
+      }
+      EXPECT_EQ(log.OpsOf(fd), expected) << fd;
+    }
+  }
 }
 
 // The alarm entry's server: the settings' text when it gives the header's address bytes, as the

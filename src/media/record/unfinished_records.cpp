@@ -15,8 +15,8 @@
 
 #include "app/app_seams.h"
 #include "media/alarm_db/alarm_database.h"
-#include "media/record/vs4_writer.h"
 #include "platform/file_descriptor.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ class OpenedRecord {
 enum class FinishWrite {
   kNothing,     // the file is left as it is (record.result tells why)
   kRemove,      // a user or schedule record of no frame
-  kEnd,         // index, trailer and header after the whole frames
+  kEnd,         // index and trailer after the whole frames, then the header
   kEmptyAlarm,  // a 0-byte alarm record becomes the record of no frame
 };
 
@@ -168,9 +168,43 @@ struct Examined {
   UnfinishedRecord record;  // result: kFinished or kRemoved for what the writes will do
   FinishWrite write = FinishWrite::kNothing;
   Vs4WholeFrames whole;
-  // The header says the record was finished (its tail did not reach the disk): its entry was
-  // made before that header was written.
+  // The header says the record was finished (its tail did not reach the disk): it stays as it is.
   bool headerFinished = false;
+  // The index and trailer of the whole frames are there in full: only the header is missing.
+  bool endWritten = false;
+};
+
+// A record file's bytes as its look reads them: a small record (up to 4 KiB) all with one read,
+// of a larger one the header, then what else is asked for. A finished record is told by a few
+// bytes at its end, so that a folder of many costs little more than their headers.
+class RecordBytes {
+ public:
+  RecordBytes(int fd, std::uint64_t size)
+      : m_fd(fd),
+        m_bytes(std::span(m_buffer).first(size <= kSmall ? static_cast<std::size_t>(size)
+                                                         : kVs4HeaderBytes)) {
+    if (!ReadAllAt(fd, 0, m_bytes)) {
+      m_bytes = {};
+    }
+  }
+  // The header was read.
+  bool HasHeader() const { return m_bytes.size() >= kVs4HeaderBytes; }
+  std::span<const std::uint8_t, kVs4HeaderBytes> Header() const {
+    return std::span<const std::uint8_t>(m_bytes).first<kVs4HeaderBytes>();
+  }
+  bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (offset > m_bytes.size() || out.size() > m_bytes.size() - offset) {
+      return ReadAllAt(m_fd, offset, out);
+    }
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 4096;
+  std::array<std::uint8_t, kSmall> m_buffer{};
+  int m_fd;
+  std::span<std::uint8_t> m_bytes;  // of m_buffer, as read
 };
 
 // A 0-byte file: a record of the program's own naming cut before its first write.
@@ -201,27 +235,26 @@ Examined ExamineEmptyFile(const OpenedRecord& file, UnfinishedRecord record,
 Examined ExamineRecord(const OpenedRecord& file, UnfinishedRecord record) {
   Examined examined;
   const std::uint64_t size = file.Size();
-  std::array<std::uint8_t, kVs4HeaderBytes> headerBytes{};
-  if (size < kVs4HeaderBytes || !ReadAllAt(file.Fd(), 0, headerBytes)) {
+  const RecordBytes bytes(file.Fd(), size);
+  if (!bytes.HasHeader()) {
     record.result = UnfinishedResult::kLeftAlone;
     record.reason = "shorter than a record's header";
     examined.record = std::move(record);
     return examined;
   }
-  const Vs4FileHeader header = Vs4FileHeader::Parse(headerBytes);
+  const Vs4FileHeader header = Vs4FileHeader::Parse(bytes.Header());
   const bool recording = IsRecordingHeader(header);
+  const Vs4ReadAt read = [&bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
+    return bytes.Read(offset, out);
+  };
   std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
   if ((!recording && !IsFinishedHeader(header)) ||
-      (recording && size == kVs4HeaderBytes + kVs4TrailerBytes &&
-       ReadAllAt(file.Fd(), kVs4HeaderBytes, trailer) && trailer == decltype(trailer){})) {
+      (recording && size == kVs4HeaderBytes + kVs4TrailerBytes && read(kVs4HeaderBytes, trailer) &&
+       trailer == decltype(trailer){})) {
     examined.record = std::move(record);
     return examined;  // the 80 bytes of a record of no frame, or none of ours
   }
-  const int fd = file.Fd();
-  const Vs4CutRecord cut =
-      ClassifyCutRecord(headerBytes, size, [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
-        return ReadAllAt(fd, offset, out);
-      });
+  const Vs4CutRecord cut = ClassifyCutRecord(bytes.Header(), size, read);
   examined.headerFinished = !recording;
   if (!cut.IsCut() && !recording) {
     // A finished record (its tail written), or one damaged otherwise than a cut leaves it.
@@ -240,6 +273,7 @@ Examined ExamineRecord(const OpenedRecord& file, UnfinishedRecord record) {
     record.droppedBytes = cut.tailBytes;
     record.reason = Vs4CutText(cut);
     examined.whole = cut.whole;
+    examined.endWritten = cut.endWritten;
     if (cut.whole.index.empty() &&
         header.byRecordKind != static_cast<std::uint8_t>(RecordKind::kAlarm) &&
         size < kVs4HeaderBytes + kVs4DescriptorBytes) {
@@ -272,34 +306,166 @@ Examined Examine(const OpenedRecord& file, const std::string& path,
                           : ExamineRecord(file, std::move(record));
 }
 
-// What Examine found to write.
-UnfinishedRecord Finish(const OpenedRecord& file, Examined examined, const RecordFileCalls& calls) {
-  UnfinishedRecord& record = examined.record;
-  if (examined.write == FinishWrite::kNothing) {
-    return record;
-  }
-  if (examined.write == FinishWrite::kRemove) {
-    record.result = file.Remove(record.reason);
-    return record;
-  }
-  const auto sink = calls.sinkOver ? calls.sinkOver(file.Fd()) : RecordSinkOver(file.Fd());
-  std::vector<std::uint8_t> scratch;
-  // A 0-byte alarm record gets its header first: cut from here on, it is a record cut short
-  // after its header, which the next start finishes.
-  const bool written =
-      (examined.write != FinishWrite::kEmptyAlarm || sink->WriteAt(0, record.header.Bytes())) &&
-      WriteVs4End(*sink, examined.whole.end, examined.whole.index, record.header, scratch, true);
-  if (!written) {
-    record.result = UnfinishedResult::kFailed;
-    record.reason = "not written (" + ErrorText(errno) + ")";
-  }
-  return record;
-}
-
 bool EntersAlarmRecord(const Examined& examined) {
-  return examined.write != FinishWrite::kNothing && !examined.headerFinished &&
+  return examined.write != FinishWrite::kNothing &&
          examined.record.result == UnfinishedResult::kFinished &&
          examined.record.header.byRecordKind == static_cast<std::uint8_t>(RecordKind::kAlarm);
+}
+
+// A record file to finish, open and locked from its look to its last write.
+struct Finishing {
+  std::size_t at = 0;  // its place among the paths
+  std::unique_ptr<OpenedRecord> file;
+  Examined examined;
+  std::unique_ptr<IRecordSink> sink;
+  bool synced = false;  // its last sync succeeded
+  int syncError = 0;
+
+  UnfinishedRecord& Record() { return examined.record; }
+  bool ToWrite() const {
+    return examined.write != FinishWrite::kNothing && examined.write != FinishWrite::kRemove &&
+           examined.record.result == UnfinishedResult::kFinished;
+  }
+  // What a 0-byte alarm record or a record cut before its index and trailer still needs; a
+  // record whose finish was cut after them has them already.
+  bool WritesTail() const {
+    return ToWrite() && (examined.write == FinishWrite::kEmptyAlarm || !examined.endWritten);
+  }
+  // A record whose header says finished keeps it as it is; a 0-byte alarm record's header,
+  // written before its trailer, is the finished one of no frame already.
+  bool WritesHeader() const {
+    return ToWrite() && examined.write == FinishWrite::kEnd && !examined.headerFinished;
+  }
+  void Fail(int error) {
+    examined.record.result = UnfinishedResult::kFailed;
+    examined.record.reason = "not written (" + ErrorText(error) + ")";
+  }
+};
+
+// The alarm records among the batch get their entries with one rewrite of the alarm list; one
+// the list could not take is left as it is, cut short, for a later try or the next start.
+void EnterAlarmRecords(std::span<Finishing> batch, const std::string& programDir,
+                       const RecordSettings& settings) {
+  std::vector<AlarmDataRecord> entries;
+  std::vector<Finishing*> entered;  // the files of entries, in their order
+  for (Finishing& finishing : batch) {
+    if (!EntersAlarmRecord(finishing.examined)) {
+      continue;
+    }
+    const UnfinishedRecord& record = finishing.Record();
+    AlarmDataRecord& entry = entries.emplace_back();
+    entry.StartTime = record.header.FirstFrameTime;
+    entry.SetFileName(record.path);
+    entry.dwFrames = record.header.dwFrameCount;
+    entry.SetServer(AlarmEntryServer(record.header.abyServerAddress, settings.serverAddress));
+    entered.push_back(&finishing);
+  }
+  if (entries.empty()) {
+    return;
+  }
+  g_AlarmDatabase.SetProgramDir(programDir);
+  const std::vector<bool> held = g_AlarmDatabase.AppendRecords(entries);
+  for (std::size_t k = 0; k < entered.size(); ++k) {
+    if (!held[k]) {
+      UnfinishedRecord& record = entered[k]->Record();
+      UnfinishedRecord notEntered;
+      notEntered.path = std::move(record.path);
+      notEntered.result = UnfinishedResult::kNotEntered;
+      record = std::move(notEntered);
+      entered[k]->examined.write = FinishWrite::kNothing;
+    }
+  }
+}
+
+// Syncs the files all at once, each by its own sync on a thread of its own: on a disk whose
+// every sync takes long (a USB disk, a network share) a round takes about one sync's time
+// however many files it syncs. A sync of the whole file system (syncfs) is no stand-in: a FUSE
+// file system (an NTFS disk, sshfs) and an SMB share pass on only a file's own sync to where
+// its bytes are kept, and it would wait for every other program's writes as well.
+void SyncAll(std::span<Finishing* const> files) {
+  const auto sync = [](Finishing& finishing) {
+    finishing.synced = finishing.sink->Sync();
+    finishing.syncError = finishing.synced ? 0 : errno;
+  };
+  std::vector<std::unique_ptr<platform::Thread>> threads;
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    Finishing& finishing = *files[i];
+    auto& thread = threads.emplace_back(std::make_unique<platform::Thread>());
+    if (!thread->Start("RecordSync", [&finishing, &sync](const platform::StopToken&) {
+          sync(finishing);
+          return 0u;
+        })) {
+      sync(finishing);
+    }
+  }
+  if (!files.empty()) {
+    sync(*files.back());
+  }
+  for (const auto& thread : threads) {
+    thread->Join();
+  }
+}
+
+// Writes what the batch's looks found: every file's tail, one sync round, every header, one
+// more. Per file the order of a stop holds: its index and trailer on the disk before the header
+// that makes it look finished (and a record of no frame's header before its trailer). tails:
+// whether the tails found complete are on the disk already.
+void WriteBatch(std::span<Finishing> batch, const RecordFileCalls& calls, TailsOnDisk tails) {
+  std::vector<Finishing*> round;
+  std::vector<std::uint8_t> scratch;
+  for (Finishing& finishing : batch) {
+    if (finishing.examined.write == FinishWrite::kRemove) {
+      UnfinishedRecord& record = finishing.Record();
+      record.result = finishing.file->Remove(record.reason);
+      continue;
+    }
+    if (!finishing.ToWrite()) {
+      continue;
+    }
+    const int fd = finishing.file->Fd();
+    finishing.sink = calls.sinkOver ? calls.sinkOver(fd) : RecordSinkOver(fd);
+    if (!finishing.WritesTail()) {
+      if (tails == TailsOnDisk::kUnknown) {
+        round.push_back(&finishing);  // left by an earlier run: synced before the header
+      }
+      finishing.synced = true;
+      continue;
+    }
+    IRecordSink& sink = *finishing.sink;
+    const Examined& examined = finishing.examined;
+    Vs4IndexAndTrailerBytes(examined.whole.index, scratch);
+    // A 0-byte alarm record gets its header first: cut from here on, it is a record cut short
+    // after its header, which the next start finishes.
+    if ((examined.write == FinishWrite::kEmptyAlarm &&
+         !sink.WriteAt(0, examined.record.header.Bytes())) ||
+        !sink.Truncate(examined.whole.end) || !sink.WriteAt(examined.whole.end, scratch)) {
+      finishing.Fail(errno);
+      continue;
+    }
+    round.push_back(&finishing);
+  }
+  SyncAll(round);
+  round.clear();
+  for (Finishing& finishing : batch) {
+    if (!finishing.ToWrite()) {
+      continue;
+    }
+    if (!finishing.synced) {
+      finishing.Fail(finishing.syncError);
+    } else if (finishing.WritesHeader()) {
+      if (!finishing.sink->WriteAt(0, finishing.Record().header.Bytes())) {
+        finishing.Fail(errno);
+      } else {
+        round.push_back(&finishing);
+      }
+    }
+  }
+  SyncAll(round);
+  for (Finishing* finishing : round) {
+    if (!finishing->synced) {
+      finishing->Fail(finishing->syncError);
+    }
+  }
 }
 
 std::string TraceText(const UnfinishedRecord& record) {
@@ -349,59 +515,55 @@ std::string FinishRefusal(const std::string& path, const RecordFileCalls& calls)
 
 UnfinishedRecord FinishUnfinishedRecord(const std::string& path, const RecordSettings& settings,
                                         const RecordFileCalls& calls) {
-  const OpenedRecord file(path, calls);
-  return Finish(file, Examine(file, path, settings), calls);
+  Finishing finishing;
+  finishing.file = std::make_unique<OpenedRecord>(path, calls);
+  finishing.examined = Examine(*finishing.file, path, settings);
+  WriteBatch(std::span(&finishing, 1), calls, TailsOnDisk::kUnknown);
+  return std::move(finishing.Record());
 }
 
 std::vector<UnfinishedRecord> FinishRecordFiles(std::span<const std::string> paths,
                                                 const std::string& programDir,
                                                 const RecordSettings& settings,
-                                                const RecordFileCalls& calls) {
-  // An alarm record's entry goes in before its file looks finished, and a file the list names
-  // already is not entered twice: whatever cuts this short, the next start finishes every alarm
-  // record still cut short and enters those without an entry. The entries of all of them go in
-  // with one rewrite of the list, then each file the list holds is finished; one whose entry
-  // could not go in stays cut short, so that a later try or the next start enters it. The others
-  // are finished as they are met.
-  std::vector<std::optional<UnfinishedRecord>> found(paths.size());
-  std::vector<AlarmDataRecord> entries;
-  std::vector<std::size_t> entered;  // the paths of entries, in their order
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const OpenedRecord file(paths[i], calls);
-    Examined examined = Examine(file, paths[i], settings);
-    if (EntersAlarmRecord(examined)) {
-      const UnfinishedRecord& record = examined.record;
-      AlarmDataRecord& entry = entries.emplace_back();
-      entry.StartTime = record.header.FirstFrameTime;
-      entry.SetFileName(record.path);
-      entry.dwFrames = record.header.dwFrameCount;
-      entry.SetServer(AlarmEntryServer(record.header.abyServerAddress, settings.serverAddress));
-      entered.push_back(i);
-      continue;  // finished once entered
+                                                const RecordFileCalls& calls, TailsOnDisk tails) {
+  // The files to write are kept open and locked from their look to their last write, so that no
+  // other copy finishes one meanwhile, up to kFilesAtOnce of them: a folder of more records cut
+  // short is finished in batches of so many, each with one rewrite of the alarm list and two sync
+  // rounds.
+  constexpr std::size_t kFilesAtOnce = 128;
+  std::vector<std::pair<std::size_t, UnfinishedRecord>> found;  // with their place among paths
+  std::vector<Finishing> batch;
+  const auto finishBatch = [&] {
+    EnterAlarmRecords(batch, programDir, settings);
+    WriteBatch(batch, calls, tails);
+    for (Finishing& finishing : batch) {
+      found.emplace_back(finishing.at, std::move(finishing.Record()));
     }
-    found[i] = Finish(file, std::move(examined), calls);
-  }
-  if (!entries.empty()) {
-    g_AlarmDatabase.SetProgramDir(programDir);
-    const std::vector<bool> held = g_AlarmDatabase.AppendRecords(entries);
-    for (std::size_t k = 0; k < entered.size(); ++k) {
-      if (!held[k]) {
-        UnfinishedRecord& record = found[entered[k]].emplace();
-        record.path = paths[entered[k]];
-        record.result = UnfinishedResult::kNotEntered;
+    batch.clear();
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto file = std::make_unique<OpenedRecord>(paths[i], calls);
+    Examined examined = Examine(*file, paths[i], settings);
+    if (examined.write == FinishWrite::kNothing) {
+      if (examined.record.result != UnfinishedResult::kNotUnfinished) {
+        found.emplace_back(i, std::move(examined.record));
       }
-    }
-  }
-  std::vector<UnfinishedRecord> results;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    // An alarm record entered above is opened, locked and looked at again: its descriptor and
-    // lock were let go meanwhile (a folder of many records cut short would otherwise hold as
-    // many), and another copy may have finished it since.
-    UnfinishedRecord record =
-        found[i] ? std::move(*found[i]) : FinishUnfinishedRecord(paths[i], settings, calls);
-    if (record.result == UnfinishedResult::kNotUnfinished) {
       continue;
     }
+    Finishing& finishing = batch.emplace_back();
+    finishing.at = i;
+    finishing.file = std::move(file);
+    finishing.examined = std::move(examined);
+    if (batch.size() == kFilesAtOnce) {
+      finishBatch();
+    }
+  }
+  finishBatch();
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<UnfinishedRecord> results;
+  results.reserve(found.size());
+  for (auto& [at, record] : found) {
     app::TraceLine(TraceText(record));
     results.push_back(std::move(record));
   }
@@ -421,5 +583,5 @@ std::vector<UnfinishedRecord> FinishUnfinishedRecords(const std::string& folder,
     }
   }
   std::sort(paths.begin(), paths.end());
-  return FinishRecordFiles(paths, programDir, settings, calls);
+  return FinishRecordFiles(paths, programDir, settings, calls, TailsOnDisk::kUnknown);
 }

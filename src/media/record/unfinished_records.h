@@ -8,9 +8,12 @@
 // again: a start cut short leaves the next one every alarm record to finish and enter once. A
 // record file of the program's own naming cut before its first write (0 bytes) is removed as a
 // stop removes a record of no frame; an alarm one becomes the record of no frame (80 bytes) with
-// its entry. A record whose header a stop finished but whose index and trailer a power cut lost
-// (nothing, zeros or their first bytes after the whole frames its header counts) gets them
-// written again under its header as it is; its entry was made before that header.
+// its entry. A record of no frame looks finished once its trailer is written, so an alarm one's
+// entry goes in before its trailer. A record whose header a stop finished but whose index and
+// trailer a power cut lost (nothing, zeros or their first bytes after the whole frames its
+// header counts) gets them written again under its header as it is. The program writes such a
+// header only once the tail is on the disk, so that file was left by an earlier build, which
+// entered a record after its header: an alarm one the list does not hold is entered.
 //
 // A file is finished only when what follows its last whole frame is what a cut write leaves
 // (ClassifyCutRecord of the record format), and only through the descriptor it was looked at
@@ -76,14 +79,24 @@ UnfinishedRecord FinishUnfinishedRecord(const std::string& path,
 std::string FinishRefusal(const std::string& path,
                           const RecordFileCalls& calls = RecordFileCalls::System());
 
+// Whether the index and trailer a file holds in full were synced to the disk before it is handed
+// to FinishRecordFiles: by the live alarm end, which syncs its record's tail and closes the file
+// before it enters and finishes it there. Those of a file an earlier run left are synced once
+// more before its header is written.
+enum class TailsOnDisk { kUnknown, kSynced };
+
 // Finishes the records cut short among the files at paths and traces each file it finished,
 // removed or left alone. The alarm records among them are entered in the alarm database of
 // programDir in one rewrite first, then finished; one the database could not take is left cut
 // short (kNotEntered), so that no record looks finished on the disk while its entry is not
-// there. Returns what it found, finished or not.
+// there. The files are written in rounds, not one after another: every tail, one round of
+// syncs (all at once), every header, one more, so that a disk of slow syncs holds the finish
+// about two syncs however many files it finishes. A file whose finish was cut after its index
+// and trailer gets only its header. Returns what it found, finished or not, in the order of paths.
 std::vector<UnfinishedRecord> FinishRecordFiles(
     std::span<const std::string> paths, const std::string& programDir,
-    const RecordSettings& settings, const RecordFileCalls& calls = RecordFileCalls::System());
+    const RecordSettings& settings, const RecordFileCalls& calls = RecordFileCalls::System(),
+    TailsOnDisk tails = TailsOnDisk::kUnknown);
 
 // Start-up: finishes every record cut short among the ".vs4" files of folder and traces each file
 // it finished, removed or left alone, as FinishRecordFiles does.

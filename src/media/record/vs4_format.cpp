@@ -538,11 +538,11 @@ Vs4ReadAt ReadFromBytes(std::span<const std::uint8_t> file) {
   };
 }
 
-// What lies after the last whole frame (tail, its zero-filled end already measured): the cut it
-// is, or nothing when no cut write leaves it.
+// What lies after the last whole frame (tail, its zero-filled end already measured; end, the
+// index and trailer of the whole frames): the cut it is, or nothing when no cut write leaves it.
 std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t nonZero,
-                              const Vs4WholeFrames& whole, std::uint32_t formatTag,
-                              std::uint64_t* zeroTail) {
+                              const Vs4WholeFrames& whole, std::span<const std::uint8_t> end,
+                              std::uint32_t formatTag, std::uint64_t* zeroTail) {
   *zeroTail = tail.size() - nonZero;
   if (nonZero == 0) {
     return Vs4Cut::kBetweenFrames;
@@ -562,8 +562,6 @@ std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t no
     *zeroTail = tail.size() - std::max<std::size_t>(nonZero, kVs4DescriptorBytes);
     return Vs4Cut::kInFrame;
   }
-  std::vector<std::uint8_t> end;
-  Vs4IndexAndTrailerBytes(whole.index, end);
   if (nonZero <= end.size() && std::equal(tail.begin(), tail.begin() + nonZero, end.begin())) {
     return Vs4Cut::kInFinish;
   }
@@ -575,9 +573,11 @@ std::optional<Vs4Cut> TailCut(std::span<const std::uint8_t> tail, std::size_t no
 }
 
 // Whether the file of a finished header ends in the index and trailer a finish writes: the
-// trailer its frame count, index entry 0 offset 0, and the last frame's descriptor (at the last
-// entry's offset) of the last number, ending where the index begins. A few small reads, so that a
-// finished record is told without walking its frames.
+// trailer its frame count, and the last index entry pointing at the last frame's descriptor (of
+// the last number), which ends where the index begins. Two small reads, the file's last 12 bytes
+// and that descriptor, so that a finished record is told without walking its frames. A tail a
+// power cut lost leaves there zeros, the first bytes of the index or the last frame's bytes,
+// whose "last entry" points at no descriptor of the last number ending right before them.
 bool TailWritten(const Vs4FileHeader& header, std::uint64_t fileBytes, const Vs4ReadAt& read) {
   const std::uint32_t frames = header.dwFrameCount;
   const std::uint64_t tail = std::uint64_t{frames} * kVs4IndexEntryBytes + kVs4TrailerBytes;
@@ -585,20 +585,21 @@ bool TailWritten(const Vs4FileHeader& header, std::uint64_t fileBytes, const Vs4
     return false;
   }
   const std::uint64_t indexAt = fileBytes - tail;
-  std::array<std::uint8_t, kVs4TrailerBytes> trailer{};
-  if (!read(fileBytes - kVs4TrailerBytes, trailer) || LoadU32(trailer, 0) != frames) {
+  // The last index entry (when there is one) and the trailer.
+  std::array<std::uint8_t, kVs4IndexEntryBytes + kVs4TrailerBytes> end{};
+  const auto last = std::span(end).last(frames == 0 ? kVs4TrailerBytes : end.size());
+  if (!read(fileBytes - last.size(), last) || LoadU32(end, kVs4IndexEntryBytes) != frames) {
     return false;
   }
   if (frames == 0) {
     return indexAt == kVs4HeaderBytes;
   }
-  std::array<std::uint8_t, kVs4IndexEntryBytes> first{};
-  std::array<std::uint8_t, kVs4IndexEntryBytes> last{};
-  if (!read(indexAt, first) || LoadU32(first, 0) != 0 ||
-      !read(indexAt + tail - kVs4TrailerBytes - kVs4IndexEntryBytes, last)) {
+  // Entry 0 holds offset 0, every later one the offset of its frame's descriptor.
+  const std::uint32_t lastEntry = LoadU32(end, 0);
+  if ((frames == 1) != (lastEntry == 0)) {
     return false;
   }
-  const std::uint64_t lastAt = frames == 1 ? kVs4HeaderBytes : LoadU32(last, 0);
+  const std::uint64_t lastAt = frames == 1 ? kVs4HeaderBytes : lastEntry;
   std::array<std::uint8_t, kVs4DescriptorBytes> head{};
   if (lastAt < kVs4HeaderBytes || lastAt + kVs4DescriptorBytes > indexAt || !read(lastAt, head)) {
     return false;
@@ -715,11 +716,15 @@ Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> he
   if (!ReadTail(record, read, tail, nonZero)) {
     return record;
   }
-  const auto cut = TailCut(tail, nonZero, record.whole, header.dwFormatTag, &record.zeroTailBytes);
+  std::vector<std::uint8_t> indexAndTrailer;
+  Vs4IndexAndTrailerBytes(record.whole.index, indexAndTrailer);
+  const auto cut = TailCut(tail, nonZero, record.whole, indexAndTrailer, header.dwFormatTag,
+                           &record.zeroTailBytes);
   if (!cut) {
     return record;
   }
   record.cut = *cut;
+  record.endWritten = record.cut == Vs4Cut::kInFinish && std::ranges::equal(tail, indexAndTrailer);
   if (record.zeroTailBytes > kVs4MaxZeroTailBytes) {
     record.damage = Vs4Damage::kZeroTail;
     return record;

@@ -223,6 +223,9 @@ struct Vs4CutRecord {
   Vs4WholeFrames whole;             // the frames the finish keeps
   std::uint64_t tailBytes = 0;      // after the last whole frame, which the finish cuts away
   std::uint64_t zeroTailBytes = 0;  // zeros at the end of the file
+  // Cut in its finish after all of the index and trailer of its whole frames (a finish that had
+  // synced its tail but not written its header yet): only the header is still to be written.
+  bool endWritten = false;
   bool IsCut() const { return damage == Vs4Damage::kNone; }
 };
 Vs4CutRecord ClassifyCutRecord(std::span<const std::uint8_t, kVs4HeaderBytes> header,
