@@ -138,11 +138,7 @@ LossHandling WaitForTerminate(CAppData& app, const platform::StopToken& stop) {
 // True once the program's end has begun: the end takes the session down itself, and a re-login
 // would only log in and ask for streams the end then cuts.
 bool NoReLoginAtTheEnd() {
-  if (!app::ProgramEndBegun()) {
-    return false;
-  }
-  app::TraceLine("Process_KernelMessageThread : the program ends; no re-login \n");
-  return true;
+  return app::EndStopsHere("Process_KernelMessageThread", "no re-login");
 }
 
 LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop) {

@@ -271,11 +271,7 @@ bool WaitAsAfterFailure(CAppData& app, platform::IClock& clock, const platform::
 // True once the program's end has begun (which also asks this thread to stop): the re-login goes
 // no further, neither to a login, nor to a new session, nor to its streams.
 bool EndHasBegun() {
-  if (!app::ProgramEndBegun()) {
-    return false;
-  }
-  app::TraceLine("ReLoginThread : the program ends; the re-login goes no further \n");
-  return true;
+  return app::EndStopsHere("ReLoginThread", "the re-login goes no further");
 }
 
 std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession) {
