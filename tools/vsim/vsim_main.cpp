@@ -7,7 +7,7 @@
 //        --jpeg-height H] [--level N] [--interval MS] [--seconds N] [--off-row-config]
 //        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
 //        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]... [--cut-every N]
-//        [--stream-requests refuse|cut|slow[@AFTER]]
+//        [--stream-requests refuse|cut|slow[@AFTER]] [--refuse-start mpeg4|jpeg|audio]...
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
@@ -35,14 +35,18 @@
 // link does. --stream-requests answers the stream requests ("/RequestStream.cgi") from AFTER
 // seconds of its run on (from the start without @AFTER) with a refusal (status 203), by closing
 // the connection without a reply (cut), or 6 s late (slow, longer than the client waits), as a
-// device does that takes logins but has no stream to give. Every accepted login opens a session
-// of its own id; vsim prints how many are open whenever a login opens one or the client tells
-// one ended.
+// device does that takes logins but has no stream to give. --refuse-start refuses the start of
+// that stream while it serves the others, as a device does that serves MPEG-4 only (asked for
+// JPEG) or takes no video starts for a while: over TCP it answers "HTTP/1.1 403 Forbidden" and
+// closes the stream's connection, over UDP it ignores the start; it may be given for more than
+// one stream. Every accepted login opens a session of its own id; vsim prints how many are open
+// whenever a login opens one or the client tells one ended.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -87,6 +91,7 @@ struct Options {
   long cutEvery = 0;
   std::string streamRequestFault;  // "", "refuse", "cut" or "slow"
   long streamRequestFaultAfter = 0;
+  std::set<std::string> refusedStarts;  // the start requests' commands: "Mpeg4", "Jpeg", "Audio"
 };
 
 struct Clip {
@@ -171,6 +176,15 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (fault != "refuse" && fault != "cut" && fault != "slow")
         return false;
       o.streamRequestFault = fault;
+    } else if (arg == "--refuse-start" && hasValue) {
+      const std::string stream = argv[++i];
+      const char* command = stream == "mpeg4"   ? "Mpeg4"
+                            : stream == "jpeg"  ? "Jpeg"
+                            : stream == "audio" ? "Audio"
+                                                : nullptr;
+      if (command == nullptr)
+        return false;
+      o.refusedStarts.insert(command);
     } else if (arg == "--alarm" && hasValue) {
       Options::Alarm alarm;
       if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
@@ -206,7 +220,7 @@ int main(int argc, char** argv) {
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
         "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--gap SECONDS@AFTER]... "
         "[--stall SECONDS@AFTER]... [--cut-every N] "
-        "[--stream-requests refuse|cut|slow[@AFTER]]\n",
+        "[--stream-requests refuse|cut|slow[@AFTER]] [--refuse-start mpeg4|jpeg|audio]...\n",
         kMaxSeconds);
     return 2;
   }
@@ -259,6 +273,7 @@ int main(int argc, char** argv) {
   fakes::StreamFaults faults;
   faults.cutEvery = static_cast<std::uint32_t>(o.cutEvery);
   stream.SetFaults(faults);
+  stream.RefuseStarts(o.refusedStarts);
 
   fakes::FakeVideoServer web(life);
   // The records and the stream reply agree with what is served: the clips' sizes, the address
@@ -320,6 +335,9 @@ int main(int argc, char** argv) {
         commands += (commands.empty() ? "" : ", ") + command;
       std::printf("vsim: stream requested over %s: %s\n", requests[told].udp ? "UDP" : "TCP",
                   commands.c_str());
+      if (std::any_of(requests[told].commands.begin(), requests[told].commands.end(),
+                      [&](const std::string& command) { return o.refusedStarts.count(command); }))
+        std::printf("vsim: that start is refused\n");
       std::fflush(stdout);
     }
     const fakes::FakeVideoServer::SessionCount now = web.Sessions();
