@@ -13,6 +13,7 @@
 #include "app/kavelin_app.h"
 #include "app/program_end.h"
 #include "app/relogin_thread.h"
+#include "app/session_options.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 
@@ -148,9 +149,11 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
   // AV SWITCH ends the streams on purpose through this road (it sets m_bAvSwitched first).
   const bool avSwitch = app.m_bAvSwitched.load() != 0;
   // A session lost within seconds of its start (the device refused the stream) is logged into
-  // again only after the wait of a failed attempt; a switch is not such a loss.
+  // again only after the wait of a failed attempt; a switch is not such a loss, nor one whose
+  // next login leaves the video the server refused.
   const bool shortSession = app.m_bSessionStarted.exchange(0) != 0 && !avSwitch &&
-                            IsShortSession(app.m_dwSessionStartTick.load(), app::Clock().Ticks());
+                            IsShortSession(app.m_dwSessionStartTick.load(), app::Clock().Ticks()) &&
+                            !NextLoginLeavesTheVideo(app);
   const auto sink = app::MainWindowSink();
   // A snapshot asked of the lost streams and not served yet goes with them (the next session's
   // first picture is not the one asked for), and the operator is told so, as a press during

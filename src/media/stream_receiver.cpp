@@ -11,7 +11,9 @@
 
 #include "app/app_data.h"
 #include "app/app_seams.h"
+#include "app/engine_threads.h"
 #include "app/kernel_threads.h"
+#include "app/session_options.h"
 #include "app/trace.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "media/tcp_packet_reader.h"
@@ -24,7 +26,7 @@ namespace {
 // well within the half second the receivers are given to stop and the second to answer a reset.
 constexpr int kPollSliceMs = 100;
 
-enum class Step { kDone, kRestart, kLost, kStopped };
+enum class Step { kDone, kRestart, kLost, kStopped, kRefused };
 
 class Receiver {
  public:
@@ -68,10 +70,24 @@ class Receiver {
     m_s.app->m_bStreamsStarted = 0;
   }
   void CountBadHeader() { m_stats.badHeaders.fetch_add(1); }
+  // The device refused the stream's start: said once, then the stream is lost as any other.
+  void Refused() {
+    DebugPrint("%s : the video server refuses the stream \n", ThreadName());
+    if (m_s.streamRefused)
+      m_s.streamRefused();
+    Lost();
+  }
+  void Arrived() {
+    if (!m_arrived && m_s.streamArrived)
+      m_s.streamArrived();
+    m_arrived = true;
+  }
+  bool UdpVideoStartIgnored(std::uint32_t firstSend) const;
 
   bool Open();
   bool SendRequest();
-  bool WaitReadable(std::uint32_t ms);
+  bool WaitReadable(std::uint32_t ms) { return WaitReadableSince(m_clock.Ticks(), ms); }
+  bool WaitReadableSince(std::uint32_t start, std::uint32_t ms);
   int ReceiveSome(std::uint8_t* into, std::size_t room, std::uint32_t seconds);
 
   Step ReadTcpPacket();
@@ -96,12 +112,17 @@ class Receiver {
   // The session's picture count last seen, and when it last moved (or the stream began).
   std::uint32_t m_picturesShown = 0;
   std::uint32_t m_pictureTick = 0;
+  // Whether a packet of the stream has arrived, and whether the server ended the connection (a
+  // close or a reset, not a time-out or a stop).
+  bool m_arrived = false;
+  bool m_endedByServer = false;
+  bool m_startIgnored = false;  // SendRequest: a UDP video start no datagram answered
 };
 
-// The time-out is measured on the receiver's clock, in slices short enough for a stop or a
-// reset request to end the wait at once. Bytes that have arrived always win over a time-out.
-bool Receiver::WaitReadable(std::uint32_t ms) {
-  const std::uint32_t start = m_clock.Ticks();
+// The time-out, from `start`, is measured on the receiver's clock, in slices short enough for a
+// stop or a reset request to end the wait at once. Bytes that have arrived always win over a
+// time-out.
+bool Receiver::WaitReadableSince(std::uint32_t start, std::uint32_t ms) {
   while (!Stopping()) {
     pollfd entry{m_socket.Handle(), POLLIN, 0};
     const int rc = ::poll(&entry, 1, kPollSliceMs);
@@ -122,8 +143,10 @@ int Receiver::ReceiveSome(std::uint8_t* into, std::size_t room, std::uint32_t se
     const ssize_t n = ::recv(m_socket.Handle(), into, room, MSG_DONTWAIT);
     if (n > 0)
       return static_cast<int>(n);
-    if (n == 0)
-      return -1;  // the server closed the stream
+    if (n == 0 || errno == ECONNRESET) {
+      m_endedByServer = true;  // the server closed or reset the stream
+      return -1;
+    }
     if (errno == EINTR)
       continue;
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitReadable(seconds * 1000))
@@ -169,17 +192,31 @@ bool Receiver::SendRequest() {
       return m_socket.WriteAll(request.data(), static_cast<int>(request.size()),
                                kTcpReceiveSeconds) == static_cast<int>(request.size());
     }
+    const std::uint32_t firstSend = m_clock.Ticks();
     for (int send = 0; send < 4; ++send) {
+      // Each wait counts from its send on: the answer's time is the device's from then.
+      const std::uint32_t sent = m_clock.Ticks();
       m_socket.SendDatagram(request.data(), static_cast<int>(request.size()), m_server,
                             kUdpReceiveSeconds);
-      if (WaitReadable(kUdpReceiveSeconds * 1000))
+      if (WaitReadableSince(sent, kUdpReceiveSeconds * 1000))
         return true;
       if (Stopping())
         return false;
+      if (UdpVideoStartIgnored(firstSend)) {
+        m_startIgnored = true;
+        return false;
+      }
     }
   } catch (const CBlockingSocketException&) {
   }
   return false;
+}
+
+// A device that serves the session's audio and answers its video start with nothing for as long as
+// a video stream may go without a frame refuses that video: the audio shows it up and serving.
+bool Receiver::UdpVideoStartIgnored(std::uint32_t firstSend) const {
+  return m_s.kind == StreamKind::kVideo && m_s.otherStreamFlows && m_s.otherStreamFlows() &&
+         platform::TickElapsed(firstSend, m_clock.Ticks()) >= kNoFrameLimitMs;
 }
 
 // Reads one whole packet of the TCP byte stream into m_packet.
@@ -189,6 +226,7 @@ Step Receiver::ReadTcpPacket() {
   };
   switch (m_tcp.Read(receive, m_packet, m_packetBytes)) {
     case TcpPacketReader::Result::kPacket:
+      Arrived();
       return Step::kDone;
     case TcpPacketReader::Result::kRestartBadHeader:
       CountBadHeader();
@@ -198,7 +236,10 @@ Step Receiver::ReadTcpPacket() {
     case TcpPacketReader::Result::kSourceEnded:
       break;
   }
-  return Stopping() ? Step::kStopped : Step::kLost;
+  if (Stopping())
+    return Step::kStopped;
+  // A connection the server ends before the stream's first packet is its answer to the start.
+  return !m_arrived && m_endedByServer ? Step::kRefused : Step::kLost;
 }
 
 // Reads one datagram into m_packet (the assembler checks its header).
@@ -210,6 +251,7 @@ Step Receiver::ReadUdpPacket() {
       if (n <= static_cast<ssize_t>(kFixedHeaderBytes))
         return Step::kLost;
       m_packetBytes = static_cast<std::size_t>(n);
+      Arrived();
       return Step::kDone;
     }
     if (errno != EINTR && !WaitReadable(kUdpReceiveSeconds * 1000))
@@ -359,6 +401,10 @@ std::uint32_t Receiver::Run() {
     return 0;
   }
   if (!SendRequest()) {
+    if (m_startIgnored) {
+      Refused();
+      return 0;
+    }
     DebugPrint("%s : Send StartPlay to video server is error \n", ThreadName());
     Lost();
     return 0;
@@ -395,6 +441,11 @@ std::uint32_t Receiver::Run() {
     std::uint32_t length = 0;
     m_s.lengths[index] = 0;
     const Step step = Assemble(slot, length);
+    if (step == Step::kRefused) {
+      m_s.freeSlots->Release(1);
+      Refused();
+      return 0;
+    }
     if (step != Step::kDone) {
       m_s.freeSlots->Release(1);
       if (step == Step::kStopped && ResetRequested())
@@ -463,6 +514,22 @@ ReceiverSetup ReceiverSetupFromApp(StreamKind kind, bool udp) {
   };
   if (video)
     s.picturesShown = [] { return g_lpApp ? g_lpApp->m_dwDisplayedFrames.load() : 0u; };
+  const std::uint8_t stream = video ? kStreamBitVideo : kStreamBitAudio;
+  s.streamRefused = [stream] {
+    if (g_lpApp)
+      NoteStreamRefused(*g_lpApp, stream);
+  };
+  s.streamArrived = [stream] {
+    if (g_lpApp)
+      NoteStreamArrived(*g_lpApp, stream);
+  };
+  if (video) {
+    // The session's audio arrives while no loss of its streams was reported.
+    s.otherStreamFlows = [lossReported = app::LoadHandle(app.h_NotifyMessageTriggerEvent)] {
+      return g_lpApp && (g_lpApp->m_byStreamsArrived.load() & kStreamBitAudio) != 0 &&
+             !(lossReported && lossReported->IsSet());
+    };
+  }
   // The stream's start tick is the painter's too: both measure on the application's clock.
   s.clock = &app::Clock();
   return s;
