@@ -149,11 +149,9 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
   // AV SWITCH ends the streams on purpose through this road (it sets m_bAvSwitched first).
   const bool avSwitch = app.m_bAvSwitched.load() != 0;
   // A session lost within seconds of its start (the device refused the stream) is logged into
-  // again only after the wait of a failed attempt; a switch is not such a loss, nor one whose
-  // next login leaves the video the server refused.
+  // again only after the wait of a failed attempt; a switch is not such a loss.
   const bool shortSession = app.m_bSessionStarted.exchange(0) != 0 && !avSwitch &&
-                            IsShortSession(app.m_dwSessionStartTick.load(), app::Clock().Ticks()) &&
-                            !NextLoginLeavesTheVideo(app);
+                            IsShortSession(app.m_dwSessionStartTick.load(), app::Clock().Ticks());
   const auto sink = app::MainWindowSink();
   // A snapshot asked of the lost streams and not served yet goes with them (the next session's
   // first picture is not the one asked for), and the operator is told so, as a press during
@@ -198,11 +196,14 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
   if (stop.StopRequested()) {
     return LossHandling::Stopped;  // shut-down has begun: no new re-login
   }
+  // Nor is one whose next login leaves the video the server refused, as the stream threads now
+  // stopped tell it (a refusal of the audio as well comes no later than their end).
+  const bool waits = shortSession && !NextLoginLeavesTheVideo(app);
   app::StopEngineThread("Process_KernelMessageThread", "h_ReLoginThread", app.h_ReLoginThread,
                         app.h_ReLoginThreadId, kReLoginStopMs,
                         {.idFormat = app::ThreadIdFormat::Decimal});
   if (!app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
-                              shortSession ? ReLoginThreadAfterShortSession : ReLoginThread)) {
+                              waits ? ReLoginThreadAfterShortSession : ReLoginThread)) {
     app::TraceLine("Process_KernelMessageThread  : create the h_ReLoginThread failed, error \n");
     return LossHandling::Failed;
   }

@@ -20,11 +20,9 @@ bool OnlyVideoRefused(const CAppData& app) {
   return (refused & kStreamBitVideo) != 0 && (refused & kStreamBitAudio) == 0;
 }
 
-// "the JPEG video stream", "the MPEG-4 video stream", or "the video stream".
-std::string VideoStreamName(std::uint8_t videoFormat) {
-  return videoFormat == 0   ? "the JPEG video stream"
-         : videoFormat == 4 ? "the MPEG-4 video stream"
-                            : "the video stream";
+// "the JPEG video", "the MPEG-4 video", or "the video".
+std::string VideoName(std::uint8_t videoFormat) {
+  return videoFormat == 0 ? "the JPEG video" : videoFormat == 4 ? "the MPEG-4 video" : "the video";
 }
 
 }  // namespace
@@ -131,20 +129,21 @@ std::optional<std::string> RefusedStreamsText(const CAppData& app) {
   const std::uint8_t refused = app.m_byStreamsRefused.load();
   if (asked == 0 || (refused & asked) != asked || NextLoginLeavesTheVideo(app))
     return std::nullopt;
-  const std::string video = VideoStreamName(app.m_byVideoFormat.load());
+  // Short enough for the status line of the half-size skins.
+  const std::string video = VideoName(app.m_byVideoFormat.load());
   const bool videoRefused = (refused & kStreamBitVideo) != 0;
   const bool audioRefused = (refused & kStreamBitAudio) != 0;
   return "The video server refuses " +
-         (videoRefused && audioRefused ? video + " and the audio stream"
+         (videoRefused && audioRefused ? video + " and the audio"
           : videoRefused               ? video
-                                       : std::string("the audio stream")) +
+                                       : std::string("the audio")) +
          ".";
 }
 
 std::string VideoRefusedText(std::uint8_t videoFormat) {
-  return "The video server refuses " + VideoStreamName(videoFormat) + ".";
+  return "The video server refuses " + VideoName(videoFormat) + " stream.";
 }
 
 std::string NoVideoPictureText(std::uint8_t videoFormat) {
-  return "The video server sent no picture of " + VideoStreamName(videoFormat) + ".";
+  return "The video server sent no picture of " + VideoName(videoFormat) + " stream.";
 }

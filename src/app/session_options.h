@@ -83,9 +83,8 @@ bool NextLoginLeavesTheVideo(const CAppData& app);
 // the window is told (WM_VIDEOREFUSED). False when the session goes on as it is.
 bool LeaveVideoItCannotHave(CAppData& app);
 // When the server refused every stream the session asks for and the next login would ask for
-// them again: the status line that says so ("The video server refuses the JPEG video stream and
-// the audio stream."), which the re-login shows in place of a failed login's words before its
-// wait.
+// them again: the status line that says so ("The video server refuses the JPEG video and the
+// audio."), which the re-login shows in place of a failed login's words before its wait.
 std::optional<std::string> RefusedStreamsText(const CAppData& app);
 
 // "The video server refuses the JPEG video stream." ("the MPEG-4 video stream" for format 4, "the

@@ -70,12 +70,22 @@ class Receiver {
     m_s.app->m_bStreamsStarted = 0;
   }
   void CountBadHeader() { m_stats.badHeaders.fetch_add(1); }
-  // The device refused the stream's start: said once, then the stream is lost as any other.
-  void Refused() {
+  // The device refused the stream's start: said once, then the stream is lost as any other (a
+  // reset asked for meanwhile is answered instead).
+  std::uint32_t Refused() {
     DebugPrint("%s : the video server refuses the stream \n", ThreadName());
     if (m_s.streamRefused)
       m_s.streamRefused();
+    if (ResetRequested())
+      return AnswerReset();
     Lost();
+    return 0;
+  }
+  // Whether the socket holds the server's end already (a close or a reset not read yet).
+  bool ServerEndWaiting() const {
+    std::uint8_t byte = 0;
+    const ssize_t n = ::recv(m_socket.Handle(), &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
   }
   void Arrived() {
     if (!m_arrived && m_s.streamArrived)
@@ -236,10 +246,14 @@ Step Receiver::ReadTcpPacket() {
     case TcpPacketReader::Result::kSourceEnded:
       break;
   }
-  if (Stopping())
-    return Step::kStopped;
-  // A connection the server ends before the stream's first packet is its answer to the start.
-  return !m_arrived && m_endedByServer ? Step::kRefused : Step::kLost;
+  // A connection the server ends before the stream's first packet is its answer to the start,
+  // told also when the session's streams are being stopped meanwhile (the other stream's
+  // refusal, come first, stops them).
+  if (!m_arrived && !m_endedByServer && Stopping())
+    m_endedByServer = ServerEndWaiting();
+  if (!m_arrived && m_endedByServer)
+    return Step::kRefused;
+  return Stopping() ? Step::kStopped : Step::kLost;
 }
 
 // Reads one datagram into m_packet (the assembler checks its header).
@@ -401,10 +415,8 @@ std::uint32_t Receiver::Run() {
     return 0;
   }
   if (!SendRequest()) {
-    if (m_startIgnored) {
-      Refused();
-      return 0;
-    }
+    if (m_startIgnored)
+      return Refused();
     DebugPrint("%s : Send StartPlay to video server is error \n", ThreadName());
     Lost();
     return 0;
@@ -443,8 +455,7 @@ std::uint32_t Receiver::Run() {
     const Step step = Assemble(slot, length);
     if (step == Step::kRefused) {
       m_s.freeSlots->Release(1);
-      Refused();
-      return 0;
+      return Refused();
     }
     if (step != Step::kDone) {
       m_s.freeSlots->Release(1);

@@ -204,7 +204,7 @@ TEST_P(RefusedStreamStartTest, SpacesTheLoginsAsFailedAttemptsDo) {
     EXPECT_EQ(refusedTexts,
               std::vector<std::string>(2,
                                        "ShowStatusText(The video server refuses the MPEG-4 "
-                                       "video stream and the audio stream.)"));
+                                       "video and the audio.)"));
     EXPECT_EQ(told, (std::vector<platform::testing::PostedMessage>{
                         {WM_VIDEOREFUSED, 4, kVideoRefusedByServer}}));
     EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption.Both(), (AvSwitchOptions::Pair{2, 1}));
