@@ -49,11 +49,27 @@ TEST(AvSwitchOptionsTest, AReaderSeesBothOfOneStore) {
   EXPECT_EQ(std::uint8_t{options}, 2);
 }
 
+// Where an AV SWITCH stands: its re-login under way, the option it started from and the choice
+// made before it (0: no switch), and the pictures its session has shown.
+struct SwitchState {
+  std::uint32_t avSwitched = 0;
+  std::uint8_t from = 0;
+  std::uint8_t fromChosen = 0;
+  std::uint32_t picturesShown = 0;
+};
+
 class SessionOptionsTest : public ::testing::Test {
  protected:
   SessionOptionsTest() {
     m_app->m_hWndMainDialog = m_window.Handle();
     m_app->m_byVideoFormat = 0;
+  }
+  void Set(Pair options, const SwitchState& state) {
+    m_app->m_SettingINI.m_byAvSwitchOption.Store(options);
+    m_app->m_bAvSwitched = state.avSwitched;
+    m_app->m_byAvSwitchedFrom = state.from;
+    m_app->m_byAvSwitchedFromChosen = state.fromChosen;
+    m_app->m_dwDisplayedFrames = state.picturesShown;
   }
   std::unique_ptr<CAppData> m_app = std::make_unique<CAppData>();
   platform::testing::RecordingWindow m_window;
@@ -69,14 +85,11 @@ struct LeaveCase {
   const char* name;
   Pair options;
   std::uint8_t refused;
-  std::uint32_t avSwitched;  // the switch's own re-login under way
-  std::uint8_t switchedFrom;
-  std::uint8_t switchedFromChosen;
-  std::uint32_t picturesShown;
+  SwitchState state;
   bool leaves;
   Pair after;
-  platform::LParam told;  // WM_VIDEOREFUSED's flags (when it leaves)
-  const char* status;     // RefusedStreamsText, or null
+  platform::LParam told;         // WM_VIDEOREFUSED's flags (when it leaves)
+  const char* status = nullptr;  // RefusedStreamsText, or null
 };
 
 class LeaveVideoTest : public SessionOptionsTest,
@@ -85,12 +98,8 @@ class LeaveVideoTest : public SessionOptionsTest,
 TEST_P(LeaveVideoTest, GoesWhereTheNextLoginCan) {
   const LeaveCase& c = GetParam();
   CAppData& app = *m_app;
-  app.m_SettingINI.m_byAvSwitchOption.Store(c.options);
+  Set(c.options, c.state);
   app.m_byStreamsRefused = c.refused;
-  app.m_bAvSwitched = c.avSwitched;
-  app.m_byAvSwitchedFrom = c.switchedFrom;
-  app.m_byAvSwitchedFromChosen = c.switchedFromChosen;
-  app.m_dwDisplayedFrames = c.picturesShown;
   app.m_bSnapshotRequest = 1;
   EXPECT_EQ(NextLoginLeavesTheVideo(app), c.leaves);
   const std::optional<std::string> status = RefusedStreamsText(app);
@@ -114,56 +123,29 @@ constexpr std::uint8_t kV = kStreamBitVideo;
 constexpr std::uint8_t kA = kStreamBitAudio;
 constexpr platform::LParam kRefused = kVideoRefusedByServer;
 constexpr platform::LParam kUndone = kVideoSwitchUndone;
+constexpr platform::LParam kRefusedUndone = kRefused | kUndone;
+
+constexpr SwitchState kNoSwitch{};
+constexpr const char* kBoth = "The video server refuses the JPEG video and the audio.";
+constexpr const char* kAudio = "The video server refuses the audio.";
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, LeaveVideoTest,
     ::testing::Values(
-        LeaveCase{"VideoRefusedAudioTaken", {3, 3}, kV, 0, 0, 0, 0, true, {2, 3}, kRefused},
-        LeaveCase{"VideoOnlyRefused", {1, 1}, kV, 0, 0, 0, 0, true, {2, 1}, kRefused},
-        LeaveCase{"VideoAndAudioRefused",
-                  {3, 3},
-                  kV | kA,
-                  0,
-                  0,
-                  0,
-                  0,
-                  false,
-                  {3, 3},
-                  0,
-                  "The video server refuses the JPEG video and the audio."},
-        LeaveCase{"AudioOnlyForTheVideoAndItsAudioRefused",
-                  {2, 3},
-                  kV | kA,
-                  0,
-                  0,
-                  0,
-                  0,
-                  false,
-                  {2, 3},
-                  0,
-                  "The video server refuses the JPEG video and the audio."},
-        LeaveCase{"AudioOnlyRefused",
-                  {2, 2},
-                  kA,
-                  0,
-                  0,
-                  0,
-                  0,
-                  false,
-                  {2, 2},
-                  0,
-                  "The video server refuses the audio."},
-        LeaveCase{"AudioRefusedVideoTaken", {3, 3}, kA, 0, 0, 0, 0, false, {3, 3}, 0},
-        LeaveCase{"NothingRefused", {3, 3}, 0, 0, 0, 0, 0, false, {3, 3}, 0},
+        LeaveCase{"VideoRefusedAudioTaken", {3, 3}, kV, kNoSwitch, true, {2, 3}, kRefused},
+        LeaveCase{"VideoOnlyRefused", {1, 1}, kV, kNoSwitch, true, {2, 1}, kRefused},
+        LeaveCase{"VideoAndAudioRefused", {3, 3}, kV | kA, kNoSwitch, false, {3, 3}, 0, kBoth},
+        LeaveCase{"AudioOnlyAfterBothRefused", {2, 3}, kV | kA, kNoSwitch, false, {2, 3}, 0, kBoth},
+        LeaveCase{"AudioOnlyRefused", {2, 2}, kA, kNoSwitch, false, {2, 2}, 0, kAudio},
+        LeaveCase{"AudioRefusedVideoTaken", {3, 3}, kA, kNoSwitch, false, {3, 3}, 0},
+        LeaveCase{"NothingRefused", {3, 3}, 0, kNoSwitch, false, {3, 3}, 0},
+        LeaveCase{"SwitchFromAudioOnlyNoPicture", {1, 1}, 0, {0, 2, 2, 0}, true, {2, 2}, kUndone},
         LeaveCase{
-            "SwitchFromAudioOnlyWithoutPicture", {1, 1}, 0, 0, 2, 2, 0, true, {2, 2}, kUndone},
-        LeaveCase{
-            "SwitchFromAudioOnlyRefused", {1, 1}, kV, 0, 2, 2, 0, true, {2, 2}, kRefused | kUndone},
-        LeaveCase{"SwitchFromVideoWithoutPicture", {1, 1}, 0, 0, 3, 3, 0, true, {3, 3}, kUndone},
-        LeaveCase{
-            "SwitchFromVideoRefused", {1, 1}, kV, 0, 3, 3, 0, true, {2, 3}, kRefused | kUndone},
-        LeaveCase{"SwitchsOwnReLogin", {1, 1}, 0, 1, 2, 2, 0, false, {1, 1}, 0},
-        LeaveCase{"SwitchThatShowedPictures", {1, 1}, 0, 0, 2, 2, 25, false, {1, 1}, 0}),
+            "SwitchFromAudioOnlyRefused", {1, 1}, kV, {0, 2, 2}, true, {2, 2}, kRefusedUndone},
+        LeaveCase{"SwitchFromVideoNoPicture", {1, 1}, 0, {0, 3, 3, 0}, true, {3, 3}, kUndone},
+        LeaveCase{"SwitchFromVideoRefused", {1, 1}, kV, {0, 3, 3}, true, {2, 3}, kRefusedUndone},
+        LeaveCase{"SwitchsOwnReLogin", {1, 1}, 0, {1, 2, 2, 0}, false, {1, 1}, 0},
+        LeaveCase{"SwitchThatShowedPictures", {1, 1}, 0, {0, 2, 2, 25}, false, {1, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stream's first packet takes its refusal back; a login or AV SWITCH the operator starts asks
@@ -189,28 +171,21 @@ TEST_F(SessionOptionsTest, ArrivalAndTheOperatorsLoginForgetRefusals) {
 TEST_F(SessionOptionsTest, TheEndSavesNoSwitchThatShowedNoPicture) {
   struct Case {
     Pair options;
-    std::uint32_t avSwitched;
-    std::uint8_t from;
-    std::uint8_t fromChosen;
-    std::uint32_t shown;
+    SwitchState state;
     std::uint8_t saved;
   };
   const Case cases[] = {
-      {{1, 1}, 0, 2, 2, 0, 2},   // 2 -> 1, its start not answered yet
-      {{1, 1}, 1, 2, 2, 0, 2},   // 2 -> 1, its re-login under way
-      {{3, 3}, 0, 2, 3, 0, 3},   // 2 -> 3 after 3 -> 2 (the choice before both)
-      {{1, 1}, 0, 2, 2, 25, 1},  // 2 -> 1, pictures shown
-      {{2, 2}, 0, 3, 3, 0, 2},   // 3 -> 2: audio only needs no picture
-      {{2, 3}, 0, 0, 0, 0, 3},   // audio only for its video, no switch
+      {{1, 1}, {0, 2, 2, 0}, 2},   // 2 -> 1, its start not answered yet
+      {{1, 1}, {1, 2, 2, 0}, 2},   // 2 -> 1, its re-login under way
+      {{3, 3}, {0, 2, 3, 0}, 3},   // 2 -> 3 after 3 -> 2 (the choice before both)
+      {{1, 1}, {0, 2, 2, 25}, 1},  // 2 -> 1, pictures shown
+      {{2, 2}, {0, 3, 3, 0}, 2},   // 3 -> 2: audio only needs no picture
+      {{2, 3}, {}, 3},             // audio only for its video, no switch
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.options.session));
+    SCOPED_TRACE(std::to_string(c.state.from) + " -> " + std::to_string(c.options.session));
     CAppData& app = *m_app;
-    app.m_SettingINI.m_byAvSwitchOption.Store(c.options);
-    app.m_bAvSwitched = c.avSwitched;
-    app.m_byAvSwitchedFrom = c.from;
-    app.m_byAvSwitchedFromChosen = c.fromChosen;
-    app.m_dwDisplayedFrames = c.shown;
+    Set(c.options, c.state);
     SettleChosenAvSwitchOption(app);
     EXPECT_EQ(app.m_SettingINI.ChosenAvSwitchOption(), c.saved);
     EXPECT_EQ(app.m_SettingINI.m_byAvSwitchOption, c.options.session);

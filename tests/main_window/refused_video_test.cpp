@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,15 +32,6 @@ namespace {
 
 using mainwin::IDC_AV_SWITCH;
 
-// A device that serves MPEG-4 pictures and sound, and refuses every start of the JPEG stream.
-void ServeAllButJpeg(fakes::FakeStreamServer& stream) {
-  stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v")));
-  stream.SetAudioClip(fakes::AudioClip(64, 512));
-  stream.SetFrameInterval(std::chrono::milliseconds(20));
-  stream.SetLoops(1000);
-  stream.RefuseStarts({"Jpeg"});
-}
-
 // The first command of each stream request from `from` on ("Jpeg", "Audio", ...).
 std::vector<std::string> AskedFor(const fakes::FakeStreamServer& stream, std::size_t from = 0) {
   std::vector<std::string> commands;
@@ -54,31 +46,68 @@ bool Asked(const fakes::FakeStreamServer& stream, const std::string& command) {
   return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
+// The program against a device that serves MPEG-4 pictures and sound and refuses every start of
+// the JPEG stream, on the engine's clock, which moves only when a test moves it.
 class RefusedVideoTest : public ProgramRunTest {
  protected:
+  RefusedVideoTest() {
+    m_stream.SetVideoClip(
+        fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v")));
+    m_stream.SetAudioClip(fakes::AudioClip(64, 512));
+    m_stream.SetFrameInterval(std::chrono::milliseconds(20));
+    m_stream.SetLoops(1000);
+    m_stream.RefuseStarts({"Jpeg"});
+    m_web.SetStreamReply(StreamReply(m_stream.Port()));
+    m_web.SetLoginCheck([this](const std::string&, const std::string&) {
+      const std::lock_guard lock(m_lock);
+      m_requestsAtLogin.push_back(m_stream.Requests().size());
+      return true;
+    });
+  }
+  void SetUp() override {
+    ProgramRunTest::SetUp();
+    app::SetClock(&m_clock);
+  }
   void TearDown() override {
     app::SetClock(nullptr);
     ProgramRunTest::TearDown();
   }
 
+  // JPEG asked for over UDP (else TCP) with the "AvSwitch Option" given.
+  void WriteJpegSettings(bool udp, int option) {
+    WriteSettings(m_web.WebPort(), 0, udp ? 0 : 1, option);
+  }
+
+  // The logins the device took so far, and how many stream requests it had had before each.
+  std::vector<std::size_t> RequestsAtLogins() const {
+    const std::lock_guard lock(m_lock);
+    return m_requestsAtLogin;
+  }
+  int Logins() const { return static_cast<int>(RequestsAtLogins().size()); }
+
   // True once the session runs audio only, logged into `logins` times, its sound going on: 30
   // frames more after it was first seen so.
-  bool AudioOnlyRuns(const fakes::FakeStreamServer& stream, int logins, int loginsNow) {
-    const std::vector<std::string> asked = AskedFor(stream);
-    if (loginsNow != logins || g_lpApp->m_SettingINI.m_byAvSwitchOption != kAvOptionAudioOnly ||
+  bool AudioOnlyRuns(int logins) {
+    const std::vector<std::string> asked = AskedFor(m_stream);
+    if (Logins() != logins || g_lpApp->m_SettingINI.m_byAvSwitchOption != kAvOptionAudioOnly ||
         g_lpApp->m_bStreamsStarted.load() == 0 || g_lpApp->m_bAvSwitched.load() != 0 ||
         asked.empty() || asked.back() != "Audio") {
       m_sentAtAudioOnly.reset();
       return false;
     }
     if (!m_sentAtAudioOnly)
-      m_sentAtAudioOnly = stream.FramesSent();
-    return stream.FramesSent() > *m_sentAtAudioOnly + 30;
+      m_sentAtAudioOnly = m_stream.FramesSent();
+    return m_stream.FramesSent() > *m_sentAtAudioOnly + 30;
   }
 
-  // The engine's clock: the UDP start's waits pass on it only when a test moves it.
   platform::testing::ManualClock m_clock{1000000};
+  fakes::FakeStreamServer m_stream;
+  fakes::FakeVideoServer m_web;
   std::optional<std::uint32_t> m_sentAtAudioOnly;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::size_t> m_requestsAtLogin;
 };
 
 // JPEG chosen in Login Setting against the device that serves MPEG-4 only, "AvSwitch Option" 3
@@ -98,29 +127,16 @@ class RefusedVideoAtLoginTest : public RefusedVideoTest,
 
 TEST_P(RefusedVideoAtLoginTest, GoesOnAudioOnlyWithABoxAndLogsInNoMore) {
   const LoginCase& c = GetParam();
-  app::SetClock(&m_clock);
-  fakes::FakeStreamServer stream;
-  ServeAllButJpeg(stream);
-  fakes::FakeVideoServer web;
-  web.SetStreamReply(StreamReply(stream.Port()));
-  std::atomic<int> logins{0};
-  std::atomic<std::size_t> requestsBeforeSecondLogin{0};
-  web.SetLoginCheck([&](const std::string&, const std::string&) {
-    if (++logins == 2)
-      requestsBeforeSecondLogin = stream.Requests().size();
-    return true;
-  });
-  WriteSettings(web.WebPort(), 0, c.udp ? 0 : 1, c.option);
-
+  WriteJpegSettings(c.udp, c.option);
   bool clockMoved = false;
   int face = -1;
   RunProgram([&](CKavelinDlg& window) {
-    if (c.udp && !clockMoved && Asked(stream, "Jpeg") &&
+    if (c.udp && !clockMoved && Asked(m_stream, "Jpeg") &&
         (g_lpApp->m_byStreamsArrived.load() & kStreamBitAudio) != 0) {
       m_clock.Advance(kNoFrameLimitMs);
       clockMoved = true;
     }
-    if (m_box->Count() == 0 || !AudioOnlyRuns(stream, 2, logins.load()))
+    if (m_box->Count() == 0 || !AudioOnlyRuns(2))
       return false;
     face = window.Button(IDC_AV_SWITCH)->CurrentState();
     return true;
@@ -130,13 +146,13 @@ TEST_P(RefusedVideoAtLoginTest, GoesOnAudioOnlyWithABoxAndLogsInNoMore) {
             "The video server refuses the JPEG video stream. The session is audio only.");
   EXPECT_EQ(face, 1);
   EXPECT_EQ(m_login->Runs(), 1);
-  EXPECT_EQ(logins.load(), 2);
-  const std::vector<std::string> first = AskedFor(stream);
-  EXPECT_NE(std::find(first.begin(),
-                      first.begin() + static_cast<std::ptrdiff_t>(requestsBeforeSecondLogin.load()),
-                      "Jpeg"),
-            first.begin() + static_cast<std::ptrdiff_t>(requestsBeforeSecondLogin.load()));
-  for (const std::string& command : AskedFor(stream, requestsBeforeSecondLogin.load()))
+  const std::vector<std::size_t> requestsAtLogins = RequestsAtLogins();
+  ASSERT_EQ(requestsAtLogins.size(), 2u);
+  // The first session asked for the JPEG video; the second only for sound.
+  const std::vector<std::string> asked = AskedFor(m_stream);
+  const auto secondSession = asked.begin() + static_cast<std::ptrdiff_t>(requestsAtLogins[1]);
+  EXPECT_NE(std::find(asked.begin(), secondSession, "Jpeg"), secondSession);
+  for (const std::string& command : AskedFor(m_stream, requestsAtLogins[1]))
     EXPECT_EQ(command, "Audio");
   EXPECT_EQ(SavedOption(), std::to_string(c.option));
 }
@@ -165,30 +181,20 @@ class AvSwitchIntoRefusedVideoTest : public RefusedVideoTest,
 
 TEST_P(AvSwitchIntoRefusedVideoTest, GoesBackToAudioOnlyAndSavesIt) {
   const SwitchCase& c = GetParam();
-  app::SetClock(&m_clock);
-  fakes::FakeStreamServer stream;
-  ServeAllButJpeg(stream);
-  fakes::FakeVideoServer web;
-  web.SetStreamReply(StreamReply(stream.Port()));
-  std::atomic<int> logins{0};
-  web.SetLoginCheck([&](const std::string&, const std::string&) {
-    ++logins;
-    return true;
-  });
-  WriteSettings(web.WebPort(), 0, c.udp ? 0 : 1, 2);
+  WriteJpegSettings(c.udp, 2);
 
   enum class Phase { kAudio, kSwitched, kDone } phase = Phase::kAudio;
   std::size_t jpegStarts = 0;  // over UDP: the sends of the switch's start the clock let go by
   RunProgram([&](CKavelinDlg& window) {
     switch (phase) {
       case Phase::kAudio:
-        if (AudioOnlyRuns(stream, 1, logins.load())) {
+        if (AudioOnlyRuns(1)) {
           QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
           phase = Phase::kSwitched;
         }
         break;
       case Phase::kSwitched: {
-        const std::vector<std::string> asked = AskedFor(stream);
+        const std::vector<std::string> asked = AskedFor(m_stream);
         const auto starts =
             static_cast<std::size_t>(std::count(asked.begin(), asked.end(), "Jpeg"));
         if (c.closeBeforeTheAnswer && starts > 0)
@@ -197,7 +203,7 @@ TEST_P(AvSwitchIntoRefusedVideoTest, GoesBackToAudioOnlyAndSavesIt) {
           m_clock.Advance(kUdpReceiveSeconds * 1000);
           jpegStarts = starts;
         }
-        if (m_box->Count() == 1 && AudioOnlyRuns(stream, 3, logins.load()))
+        if (m_box->Count() == 1 && AudioOnlyRuns(3))
           phase = Phase::kDone;
         break;
       }
@@ -217,19 +223,19 @@ TEST_P(AvSwitchIntoRefusedVideoTest, GoesBackToAudioOnlyAndSavesIt) {
                     "stays audio only."
                   : "The video server refuses the JPEG video stream. The session stays audio "
                     "only.");
-  EXPECT_EQ(logins.load(), 3);
-  const std::vector<std::string> asked = AskedFor(stream);
+  EXPECT_EQ(Logins(), 3);
+  const std::vector<std::string> asked = AskedFor(m_stream);
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.front(), "Audio");
   EXPECT_EQ(asked.back(), "Audio");
 
   // The next start: audio only again, no box.
-  const std::size_t before = stream.Requests().size();
+  const std::size_t before = m_stream.Requests().size();
   m_sentAtAudioOnly.reset();
-  RunProgram([&](CKavelinDlg&) { return AudioOnlyRuns(stream, 4, logins.load()); });
+  RunProgram([&](CKavelinDlg&) { return AudioOnlyRuns(4); });
   EXPECT_EQ(m_login->Runs(), 2);
   EXPECT_EQ(m_box->Count(), 1u);
-  for (const std::string& command : AskedFor(stream, before))
+  for (const std::string& command : AskedFor(m_stream, before))
     EXPECT_EQ(command, "Audio");
 }
 
