@@ -412,6 +412,12 @@ class CAppData {
   // the last loss was taken: a session lost soon after it started has the re-login wait first.
   std::atomic<std::uint32_t> m_dwSessionStartTick{0};
   std::atomic<std::uint32_t> m_bSessionStarted{0};
+  // The streams (kStreamBitVideo, kStreamBitAudio of app/session_options.h) whose start the
+  // device refused the last time a session asked for them, since the operator last started a login
+  // or pressed AV SWITCH; a stream's first packet takes its bit back. And the streams of the
+  // session now whose first packet has arrived (cleared as each session is built).
+  std::atomic<std::uint8_t> m_byStreamsRefused{0};
+  std::atomic<std::uint8_t> m_byStreamsArrived{0};
 
   // 36.-37. The media objects, created with the block and destroyed at this place in the
   // member order; the references below name them.

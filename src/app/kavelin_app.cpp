@@ -147,7 +147,7 @@ void TakeSessionOption(CAppData& app) {
         "CKavelinApp::InitInstance : the stream size %ux%u is not one this program can show; the "
         "session is audio only \n",
         static_cast<unsigned>(width), static_cast<unsigned>(height)));
-    GoAudioOnlyForPictures(app, false);
+    GoAudioOnly(app);
   }
   if (app.m_SettingINI.m_byAvSwitchOption != before) {
     ResetStreamState();
@@ -289,33 +289,6 @@ std::string PictureSizeDiffersText(std::uint16_t width, std::uint16_t height,
           : " instead of the " + PictureSizeText(announcedWidth, announcedHeight) + " it announced";
   return "The video server sends a picture of " + PictureSizeText(width, height) + announced +
          ", which this program cannot show.";
-}
-
-std::uint8_t OptionChosenBeforeSwitch(const CAppData& app) {
-  const std::uint8_t chosen = app.m_byAvSwitchedFromChosen.load();
-  return chosen != 0 ? chosen : app.m_byAvSwitchedFrom.load();
-}
-
-bool SwitchShowedNoPicture(const CAppData& app) {
-  return app.m_byAvSwitchedFrom.load() != 0 && app.m_dwDisplayedFrames.load() == 0;
-}
-
-void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch) {
-  const std::uint8_t before = undoSwitch ? OptionChosenBeforeSwitch(app) : std::uint8_t{0};
-  app.m_SettingINI.SetAvSwitchOption(
-      kAvOptionAudioOnly, before != 0 ? before : app.m_SettingINI.ChosenAvSwitchOption());
-  app.m_byAvSwitchedFrom = 0;
-  app.m_byAvSwitchedFromChosen = 0;
-  // A snapshot asked for and not served yet goes: the audio-only session shows no picture, and
-  // a later session's first picture is not the one asked for.
-  app.m_bSnapshotRequest = 0;
-}
-
-void ResumeChosenAvSwitchOption(CAppData& app) {
-  const std::uint8_t chosen = app.m_SettingINI.ChosenAvSwitchOption();
-  app.m_SettingINI.SetAvSwitchOption(chosen, chosen);
-  app.m_byAvSwitchedFrom = 0;
-  app.m_byAvSwitchedFromChosen = 0;
 }
 
 void ResetStreamState() {
@@ -661,7 +634,9 @@ int CKavelinApp::InitLoginResource() {
   // 2.-4. Receivers by transmission type and AV switch option, at the highest priority.
   const bool tcp = app.m_SettingINI.m_byTransmissionType != 0;
   const bool wantVideo = AsksForVideo(option);
-  const bool wantAudio = option == 2 || option == 3;
+  const bool wantAudio = AsksForAudio(option);
+  // No stream of the session has arrived yet (a refusal of its video is told by the audio's).
+  app.m_byStreamsArrived = 0;
   bool videoStarted = false;
   bool audioStarted = false;
   if (wantVideo) {

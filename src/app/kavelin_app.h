@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/session_options.h"
 #include "platform/window_message.h"
 
 class CAppData;
@@ -47,12 +48,6 @@ constexpr std::uint16_t TimerResolution(std::uint32_t minPeriod, std::uint32_t m
 // dropped (and told once such pictures keep coming, WM_PICTURESIZEDIFFERS).
 bool StreamSizeFits(std::uint8_t videoFormat, std::uint16_t width, std::uint16_t height);
 
-// True for the "AvSwitch Option" values that ask for the video stream: 1 (video) and 3 (video
-// and audio).
-constexpr bool AsksForVideo(std::uint8_t avSwitchOption) {
-  return avSwitchOption == 1 || avSwitchOption == 3;
-}
-
 // True when the main window lays a picture of this size out as it is. A width or a height its
 // layouts do not know is laid out as 320 or 240 (ClassifyStreamSize) while the pictures keep
 // their own size: a JPEG picture would then never be of the session's size and never show, an
@@ -68,7 +63,7 @@ bool SessionPictureFits(std::uint8_t avSwitchOption, std::uint8_t videoFormat, s
 // Posted to the main window when the stream brings a picture the client cannot show (larger than
 // the decoder or a ring slot takes), or the decoder of a re-login's session cannot be opened:
 // wParam its width, lParam its height. A session that asks for video goes on audio only
-// (GoAudioOnlyForPictures) and the window says why.
+// (GoAudioOnly) and the window says why.
 inline constexpr std::uint32_t WM_PICTURETOOLARGE = platform::WM_USER + 0x1C;  // 0x41C
 
 // The message of such a picture.
@@ -77,26 +72,6 @@ std::string PictureTooLargeText(std::uint16_t width, std::uint16_t height);
 // the main window is up (the first such note counts); true for the first. Start-up says why and
 // opens the login window again.
 bool RefusePicture(std::uint16_t width, std::uint16_t height);
-
-// The "AvSwitch Option" of an audio-only session.
-inline constexpr std::uint8_t kAvOptionAudioOnly = 2;
-
-// A session whose pictures cannot be shown (its stream reply announced one the window cannot
-// show, or its stream brings them) goes on audio only, which needs no picture. The option saved
-// (CSettingINI::ChosenAvSwitchOption) stays the one the operator chose; when an AV SWITCH led to
-// these pictures (`undoSwitch`), the switch is undone: the option saved is the one chosen before
-// it. The operator gets the option chosen back at the next login they start
-// (ResumeChosenAvSwitchOption) or by AV SWITCH. A snapshot asked for and not served yet is given
-// up.
-void GoAudioOnlyForPictures(CAppData& app, bool undoSwitch);
-// The option the operator had chosen before the AV SWITCH under way; 0 with none.
-std::uint8_t OptionChosenBeforeSwitch(const CAppData& app);
-// True while the session an AV SWITCH logged into (m_byAvSwitchedFrom) has shown no picture:
-// pictures that turn out not to be showable then undo that switch.
-bool SwitchShowedNoPicture(const CAppData& app);
-// A login the operator starts (the login window, CONNECT) begins from the option they chose: a
-// session that ran audio only for its pictures asks for them again, and no AV SWITCH is under way.
-void ResumeChosenAvSwitchOption(CAppData& app);
 
 // Posted to the main window when a login went on audio only because its stream reply announced
 // a picture the window cannot show: wParam its width, lParam its height. The re-login posts it,

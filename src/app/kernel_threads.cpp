@@ -13,6 +13,7 @@
 #include "app/kavelin_app.h"
 #include "app/program_end.h"
 #include "app/relogin_thread.h"
+#include "app/session_options.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 
@@ -138,11 +139,7 @@ LossHandling WaitForTerminate(CAppData& app, const platform::StopToken& stop) {
 // True once the program's end has begun: the end takes the session down itself, and a re-login
 // would only log in and ask for streams the end then cuts.
 bool NoReLoginAtTheEnd() {
-  if (!app::ProgramEndBegun()) {
-    return false;
-  }
-  app::TraceLine("Process_KernelMessageThread : the program ends; no re-login \n");
-  return true;
+  return app::EndStopsHere("Process_KernelMessageThread", "no re-login");
 }
 
 LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop) {
@@ -199,11 +196,14 @@ LossHandling HandleConnectionLost(CAppData& app, const platform::StopToken& stop
   if (stop.StopRequested()) {
     return LossHandling::Stopped;  // shut-down has begun: no new re-login
   }
+  // Nor is one whose next login leaves the video the server refused, as the stream threads now
+  // stopped tell it (a refusal of the audio as well comes no later than their end).
+  const bool waits = shortSession && !NextLoginLeavesTheVideo(app);
   app::StopEngineThread("Process_KernelMessageThread", "h_ReLoginThread", app.h_ReLoginThread,
                         app.h_ReLoginThreadId, kReLoginStopMs,
                         {.idFormat = app::ThreadIdFormat::Decimal});
   if (!app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",
-                              shortSession ? ReLoginThreadAfterShortSession : ReLoginThread)) {
+                              waits ? ReLoginThreadAfterShortSession : ReLoginThread)) {
     app::TraceLine("Process_KernelMessageThread  : create the h_ReLoginThread failed, error \n");
     return LossHandling::Failed;
   }

@@ -1,6 +1,7 @@
 #include "app/program_end.h"
 
 #include <mutex>
+#include <string>
 
 #include "app/app_data.h"
 #include "app/engine_threads.h"
@@ -24,6 +25,14 @@ void BeginProgramEnd() {
 
 bool ProgramEndBegun() {
   return platform::EndSignals::FirstArrived() != 0 || (g_lpApp && g_lpApp->m_bEndBegun.load());
+}
+
+bool EndStopsHere(const char* routine, const char* what) {
+  if (!ProgramEndBegun()) {
+    return false;
+  }
+  TraceLine(std::string(routine) + " : the program ends; " + what + " \n");
+  return true;
 }
 
 }  // namespace app

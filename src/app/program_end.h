@@ -20,4 +20,9 @@ void BeginProgramEnd();
 // back).
 bool ProgramEndBegun();
 
+// ProgramEndBegun for a thread that would start or go on with something: once the end has begun
+// the trace says that `routine` goes no further ("<routine> : the program ends; <what> \n") and
+// the answer is true.
+bool EndStopsHere(const char* routine, const char* what);
+
 }  // namespace app

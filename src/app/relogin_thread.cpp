@@ -2,6 +2,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/app_data.h"
@@ -10,6 +11,7 @@
 #include "app/kavelin_app.h"
 #include "app/kernel_threads.h"
 #include "app/program_end.h"
+#include "app/session_options.h"
 #include "app/trace.h"
 #include "media/frame_header.h"
 #include "net/login_exchange.h"
@@ -50,10 +52,7 @@ bool GoBackFromRefusedSwitch(CAppData& app, std::uint8_t format, std::uint16_t w
       !SessionPictureFits(from, format, width, height)) {
     return false;
   }
-  app.m_SettingINI.SetAvSwitchOption(from, OptionChosenBeforeSwitch(app));
-  // Back in audio only, no picture serves a snapshot kept across the switch.
-  if (!AsksForVideo(from))
-    app.m_bSnapshotRequest = 0;
+  GoBackToOptionBeforeSwitch(app);
   platform::PostMessage(app.m_hWndMainDialog.load(), WM_AVSWITCHREFUSED, width, height);
   return true;
 }
@@ -90,9 +89,13 @@ Attempt AttemptLogin(CAppData& app, const platform::StopToken& stop) {
                         static_cast<unsigned>(width), static_cast<unsigned>(height)));
     if (!GoBackFromRefusedSwitch(app, format, width, height)) {
       // The session goes on audio only, which needs no picture, and the window says why.
-      GoAudioOnlyForPictures(app, app.m_bAvSwitched.load() != 0);
+      GoAudioOnly(app);
       platform::PostMessage(app.m_hWndMainDialog.load(), WM_SESSIONAUDIOONLY, width, height);
     }
+  } else {
+    // Video the server refused last time, or that the session of an AV SWITCH never brought, is
+    // not asked for again.
+    LeaveVideoItCannotHave(app);
   }
   return Attempt::kLoggedIn;
 }
@@ -247,14 +250,24 @@ StreamLayout ClassifyStreamSize(std::uint16_t width, std::uint16_t height) {
 namespace {
 
 // The waits and status posts that follow a failed attempt, ending on "Start login" for the
-// next one; false when a stop request ended a wait.
+// next one; false when a stop request ended a wait. After a session whose every stream the
+// server refused, the status line says so (`refused`, RefusedStreamsText) in place of a failed
+// login's words.
 bool WaitAsAfterFailure(CAppData& app, platform::IClock& clock, const platform::StopToken& stop,
-                        std::uint32_t startTicks, std::uint64_t& failures) {
+                        std::uint32_t startTicks, std::uint64_t& failures,
+                        const std::optional<std::string>& refused = std::nullopt) {
   if (!clock.SleepFor(kReLoginPauseMs, stop)) {
     return false;
   }
   const std::uint32_t seconds = platform::TickElapsed(startTicks, clock.Ticks()) / 1000u;
-  PostStep(app, "WM_SHOWSTATUS,0,3", kStatusFailed);
+  const auto sink = refused ? app::MainWindowSink() : nullptr;
+  if (sink) {
+    app::TraceStep("ReLoginThread: \"ShowStatusText,refused\" in");
+    sink->ShowStatusText(*refused);
+    app::TraceStep("ReLoginThread: \"ShowStatusText,refused\" out");
+  } else {
+    PostStep(app, "WM_SHOWSTATUS,0,3", kStatusFailed);
+  }
   if (!clock.SleepFor(ReLoginBackOffMs(failures), stop)) {
     return false;
   }
@@ -271,11 +284,7 @@ bool WaitAsAfterFailure(CAppData& app, platform::IClock& clock, const platform::
 // True once the program's end has begun (which also asks this thread to stop): the re-login goes
 // no further, neither to a login, nor to a new session, nor to its streams.
 bool EndHasBegun() {
-  if (!app::ProgramEndBegun()) {
-    return false;
-  }
-  app::TraceLine("ReLoginThread : the program ends; the re-login goes no further \n");
-  return true;
+  return app::EndStopsHere("ReLoginThread", "the re-login goes no further");
 }
 
 std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession) {
@@ -306,7 +315,7 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   bool layoutChanged = false;
   if (afterShortSession) {
     app::TraceLine("ReLoginThread : the session ended soon after it started; the login waits \n");
-    if (!WaitAsAfterFailure(app, clock, stop, startTicks, failures)) {
+    if (!WaitAsAfterFailure(app, clock, stop, startTicks, failures, RefusedStreamsText(app))) {
       return 0;
     }
   }

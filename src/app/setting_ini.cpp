@@ -145,16 +145,6 @@ std::string CSettingINI::SettingFilePath() const {
   return m_strProgramDir + kFileName;
 }
 
-std::uint8_t CSettingINI::ChosenAvSwitchOption() const {
-  const std::uint8_t chosen = m_chosenAvSwitchOption.load();
-  return chosen != 0 ? chosen : m_byAvSwitchOption.load();
-}
-
-void CSettingINI::SetAvSwitchOption(std::uint8_t session, std::uint8_t chosen) {
-  m_chosenAvSwitchOption = chosen == session ? std::uint8_t{0} : chosen;
-  m_byAvSwitchOption = session;
-}
-
 int CSettingINI::Load() {
   const std::string programDir = platform::WithTrailingSlash(platform::ProgramFolder().string());
   m_strProgramDir = programDir;
@@ -198,7 +188,6 @@ int CSettingINI::Load() {
   // 1 video, 2 audio, 3 both: any other value (edited by hand, a damaged file) would start no
   // stream at any login, with AV SWITCH unable to leave it, so it is the default.
   file.ReadIndex<std::uint8_t>(kAvSwitchOption, m_byAvSwitchOption, 1, 3, 3);
-  m_chosenAvSwitchOption = 0;
   file.Read(kTransmissionType, m_byTransmissionType, 0);
   // The login window's decode choice shows JPEG for 0 and MPEG-4 for any other value; the
   // session asks for the stream the window shows, so a value edited by hand (1, 256) is MPEG-4

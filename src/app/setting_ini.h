@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "app/av_switch_options.h"
+
 // The server address the settings start with: the server's factory address.
 inline constexpr const char* kFactoryServerAddress = "192.168.1.100";
 // Password and user name the login starts with.
@@ -90,9 +92,11 @@ class CSettingINI {
   std::string SettingFilePath() const;
 
   // The AV option the operator chose ("AvSwitch Option" as saved).
-  std::uint8_t ChosenAvSwitchOption() const;
-  // The session runs `session`; the option chosen is `chosen`.
-  void SetAvSwitchOption(std::uint8_t session, std::uint8_t chosen);
+  std::uint8_t ChosenAvSwitchOption() const { return m_byAvSwitchOption.Chosen(); }
+  // The session runs `session`; the option chosen is `chosen` (one store).
+  void SetAvSwitchOption(std::uint8_t session, std::uint8_t chosen) {
+    m_byAvSwitchOption.Store({session, chosen});
+  }
 
   std::uint8_t m_byDecodeType = 0;
   std::atomic<std::uint8_t> m_byTransmissionType{0};
@@ -108,12 +112,10 @@ class CSettingINI {
   std::uint32_t m_dwSubPort = 8888;
   std::uint16_t m_wImageWidth = 704;
   std::uint16_t m_wImageHeight = 480;
-  // The session's AV option: the streams, the AV SWITCH face, records and snapshots follow it.
-  std::atomic<std::uint8_t> m_byAvSwitchOption{0};
-  // The AV option the operator chose, while the session runs audio only because the server's
-  // pictures cannot be shown; 0 while the session runs the option chosen (m_byAvSwitchOption).
-  // Save writes the option chosen, and a login the operator starts begins from it.
-  std::atomic<std::uint8_t> m_chosenAvSwitchOption{0};
+  // The session's AV option (read as the field: the streams, the AV SWITCH face, records and
+  // snapshots follow it) with the one the operator chose beside it, which Save writes and a login
+  // the operator starts begins from.
+  AvSwitchOptions m_byAvSwitchOption;
   std::uint16_t m_wZoomRatio = 100;
   std::uint16_t m_wFrameRate = 0;
   std::uint16_t m_wTargetBitRate = 0;

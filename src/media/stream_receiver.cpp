@@ -11,8 +11,10 @@
 
 #include "app/app_data.h"
 #include "app/app_seams.h"
+#include "app/engine_threads.h"
 #include "app/kernel_threads.h"
 #include "app/main_window_state.h"
+#include "app/session_options.h"
 #include "app/trace.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "media/tcp_packet_reader.h"
@@ -25,7 +27,7 @@ namespace {
 // well within the half second the receivers are given to stop and the second to answer a reset.
 constexpr int kPollSliceMs = 100;
 
-enum class Step { kDone, kRestart, kLost, kStopped };
+enum class Step { kDone, kRestart, kLost, kStopped, kRefused };
 
 class Receiver {
  public:
@@ -69,10 +71,34 @@ class Receiver {
     m_s.app->m_bStreamsStarted = 0;
   }
   void CountBadHeader() { m_stats.badHeaders.fetch_add(1); }
+  // The device refused the stream's start: said once, then the stream is lost as any other (a
+  // reset asked for meanwhile is answered instead).
+  std::uint32_t Refused() {
+    DebugPrint("%s : the video server refuses the stream \n", ThreadName());
+    if (m_s.streamRefused)
+      m_s.streamRefused();
+    if (ResetRequested())
+      return AnswerReset();
+    Lost();
+    return 0;
+  }
+  // Whether the socket holds the server's end already (a close or a reset not read yet).
+  bool ServerEndWaiting() const {
+    std::uint8_t byte = 0;
+    const ssize_t n = ::recv(m_socket.Handle(), &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  }
+  void Arrived() {
+    if (!m_arrived && m_s.streamArrived)
+      m_s.streamArrived();
+    m_arrived = true;
+  }
+  bool UdpVideoStartIgnored(std::uint32_t firstSend) const;
 
   bool Open();
   bool SendRequest();
-  bool WaitReadable(std::uint32_t ms);
+  bool WaitReadable(std::uint32_t ms) { return WaitReadableSince(m_clock.Ticks(), ms); }
+  bool WaitReadableSince(std::uint32_t start, std::uint32_t ms);
   int ReceiveSome(std::uint8_t* into, std::size_t room, std::uint32_t seconds);
 
   Step ReadTcpPacket();
@@ -97,12 +123,17 @@ class Receiver {
   // The session's picture count last seen, and when it last moved (or the stream began).
   std::uint32_t m_picturesShown = 0;
   std::uint32_t m_pictureTick = 0;
+  // Whether a packet of the stream has arrived, and whether the server ended the connection (a
+  // close or a reset, not a time-out or a stop).
+  bool m_arrived = false;
+  bool m_endedByServer = false;
+  bool m_startIgnored = false;  // SendRequest: a UDP video start no datagram answered
 };
 
-// The time-out is measured on the receiver's clock, in slices short enough for a stop or a
-// reset request to end the wait at once. Bytes that have arrived always win over a time-out.
-bool Receiver::WaitReadable(std::uint32_t ms) {
-  const std::uint32_t start = m_clock.Ticks();
+// The time-out, from `start`, is measured on the receiver's clock, in slices short enough for a
+// stop or a reset request to end the wait at once. Bytes that have arrived always win over a
+// time-out.
+bool Receiver::WaitReadableSince(std::uint32_t start, std::uint32_t ms) {
   while (!Stopping()) {
     pollfd entry{m_socket.Handle(), POLLIN, 0};
     const int rc = ::poll(&entry, 1, kPollSliceMs);
@@ -123,8 +154,10 @@ int Receiver::ReceiveSome(std::uint8_t* into, std::size_t room, std::uint32_t se
     const ssize_t n = ::recv(m_socket.Handle(), into, room, MSG_DONTWAIT);
     if (n > 0)
       return static_cast<int>(n);
-    if (n == 0)
-      return -1;  // the server closed the stream
+    if (n == 0 || errno == ECONNRESET) {
+      m_endedByServer = true;  // the server closed or reset the stream
+      return -1;
+    }
     if (errno == EINTR)
       continue;
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitReadable(seconds * 1000))
@@ -170,17 +203,31 @@ bool Receiver::SendRequest() {
       return m_socket.WriteAll(request.data(), static_cast<int>(request.size()),
                                kTcpReceiveSeconds) == static_cast<int>(request.size());
     }
+    const std::uint32_t firstSend = m_clock.Ticks();
     for (int send = 0; send < 4; ++send) {
+      // Each wait counts from its send on: the answer's time is the device's from then.
+      const std::uint32_t sent = m_clock.Ticks();
       m_socket.SendDatagram(request.data(), static_cast<int>(request.size()), m_server,
                             kUdpReceiveSeconds);
-      if (WaitReadable(kUdpReceiveSeconds * 1000))
+      if (WaitReadableSince(sent, kUdpReceiveSeconds * 1000))
         return true;
       if (Stopping())
         return false;
+      if (UdpVideoStartIgnored(firstSend)) {
+        m_startIgnored = true;
+        return false;
+      }
     }
   } catch (const CBlockingSocketException&) {
   }
   return false;
+}
+
+// A device that serves the session's audio and answers its video start with nothing for as long as
+// a video stream may go without a frame refuses that video: the audio shows it up and serving.
+bool Receiver::UdpVideoStartIgnored(std::uint32_t firstSend) const {
+  return m_s.kind == StreamKind::kVideo && m_s.otherStreamFlows && m_s.otherStreamFlows() &&
+         platform::TickElapsed(firstSend, m_clock.Ticks()) >= kNoFrameLimitMs;
 }
 
 // Reads one whole packet of the TCP byte stream into m_packet.
@@ -190,6 +237,7 @@ Step Receiver::ReadTcpPacket() {
   };
   switch (m_tcp.Read(receive, m_packet, m_packetBytes)) {
     case TcpPacketReader::Result::kPacket:
+      Arrived();
       return Step::kDone;
     case TcpPacketReader::Result::kRestartBadHeader:
       CountBadHeader();
@@ -199,6 +247,13 @@ Step Receiver::ReadTcpPacket() {
     case TcpPacketReader::Result::kSourceEnded:
       break;
   }
+  // A connection the server ends before the stream's first packet is its answer to the start,
+  // told also when the session's streams are being stopped meanwhile (the other stream's
+  // refusal, come first, stops them).
+  if (!m_arrived && !m_endedByServer && Stopping())
+    m_endedByServer = ServerEndWaiting();
+  if (!m_arrived && m_endedByServer)
+    return Step::kRefused;
   return Stopping() ? Step::kStopped : Step::kLost;
 }
 
@@ -211,6 +266,7 @@ Step Receiver::ReadUdpPacket() {
       if (n <= static_cast<ssize_t>(kFixedHeaderBytes))
         return Step::kLost;
       m_packetBytes = static_cast<std::size_t>(n);
+      Arrived();
       return Step::kDone;
     }
     if (errno != EINTR && !WaitReadable(kUdpReceiveSeconds * 1000))
@@ -354,6 +410,8 @@ std::uint32_t Receiver::Run() {
     return 0;
   }
   if (!SendRequest()) {
+    if (m_startIgnored)
+      return Refused();
     DebugPrint("%s : Send StartPlay to video server is error \n", ThreadName());
     Lost();
     return 0;
@@ -390,6 +448,10 @@ std::uint32_t Receiver::Run() {
     std::uint32_t length = 0;
     m_s.lengths[index] = 0;
     const Step step = Assemble(slot, length);
+    if (step == Step::kRefused) {
+      m_s.freeSlots->Release(1);
+      return Refused();
+    }
     if (step != Step::kDone) {
       m_s.freeSlots->Release(1);
       if (step == Step::kStopped && ResetRequested())
@@ -458,6 +520,22 @@ ReceiverSetup ReceiverSetupFromApp(StreamKind kind, bool udp) {
   };
   if (video)
     s.picturesShown = [] { return g_lpApp ? g_lpApp->m_dwDisplayedFrames.load() : 0u; };
+  const std::uint8_t stream = video ? kStreamBitVideo : kStreamBitAudio;
+  s.streamRefused = [stream] {
+    if (g_lpApp)
+      NoteStreamRefused(*g_lpApp, stream);
+  };
+  s.streamArrived = [stream] {
+    if (g_lpApp)
+      NoteStreamArrived(*g_lpApp, stream);
+  };
+  if (video) {
+    // The session's audio arrives while no loss of its streams was reported.
+    s.otherStreamFlows = [lossReported = app::LoadHandle(app.h_NotifyMessageTriggerEvent)] {
+      return g_lpApp && (g_lpApp->m_byStreamsArrived.load() & kStreamBitAudio) != 0 &&
+             !(lossReported && lossReported->IsSet());
+    };
+  }
   // The stream's start tick is the painter's too: both measure on the application's clock.
   s.clock = &app::Clock();
   return s;

@@ -82,6 +82,15 @@ struct ReceiverSetup {
   // for kNoFrameLimitMs is given up (over UDP too, but without the switch to TCP when frames
   // do complete).
   std::function<std::uint32_t()> picturesShown;
+  // Told once when the device refuses the stream's start, before the loss is reported: over TCP
+  // it ends the connection (closes or resets it, after a refusal reply or none) before the
+  // stream's first packet; over UDP no datagram answers a video start for kNoFrameLimitMs while
+  // otherStreamFlows says the session's audio arrives.
+  std::function<void()> streamRefused;
+  // Told once when the stream's first packet arrives.
+  std::function<void()> streamArrived;
+  // True while the session's other stream has arrived and no loss was reported since.
+  std::function<bool()> otherStreamFlows;
   platform::IClock* clock = nullptr;  // the real clock when null
   // Local UDP port for a try (0, 1, 2); 50,000 + tick count mod 10,000 when empty.
   std::function<std::uint16_t(int attempt)> localPort;

@@ -335,6 +335,25 @@ void FakeStreamServer::Record(const StreamStartRequest& request) {
   m_Changed.notify_all();
 }
 
+void FakeStreamServer::RefuseStarts(std::set<std::string> commands, std::string tcpReply) {
+  std::lock_guard lock(m_Lock);
+  m_RefusedStarts = std::move(commands);
+  m_RefusalReply = std::move(tcpReply);
+}
+
+bool FakeStreamServer::Refuses(const StreamStartRequest& request) {
+  {
+    std::lock_guard lock(m_Lock);
+    const auto refused = [this](const std::string& command) {
+      return m_RefusedStarts.count(command) != 0;
+    };
+    if (std::none_of(request.commands.begin(), request.commands.end(), refused))
+      return false;
+  }
+  m_nStartsRefused.fetch_add(1);
+  return true;
+}
+
 void FakeStreamServer::ServeTcp() {
   while (!m_bStopping.load() && std::chrono::steady_clock::now() < m_EndOfLife) {
     SocketFd accepted = AcceptWithin(m_Ports.listener.Get(), kPollSliceMs);
@@ -361,6 +380,15 @@ void FakeStreamServer::ServeTcp() {
       if (Complete(request)) {
         const StreamStartRequest parsed = ParseStreamStartRequest(request, false);
         Record(parsed);
+        if (Refuses(parsed)) {
+          std::string reply;
+          {
+            std::lock_guard lock(m_Lock);
+            reply = m_RefusalReply;
+          }
+          ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+          return;  // the connection closes with the thread's socket
+        }
         Stream(connection, false, nullptr, 0, parsed);
       }
     });
@@ -383,6 +411,8 @@ void FakeStreamServer::ServeUdp() {
       continue;
     const StreamStartRequest parsed = ParseStreamStartRequest(text, true);
     Record(parsed);
+    if (Refuses(parsed))
+      continue;
     // A request repeated while the peer's stream runs (the client re-sends until data
     // arrives) starts nothing new.
     std::lock_guard lock(m_Lock);

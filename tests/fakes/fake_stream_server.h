@@ -122,6 +122,14 @@ class FakeStreamServer {
   void BeginOutage();
   void EndOutage();
 
+  // A device that refuses some stream starts while it serves the others: a start request whose
+  // commands name one of `commands` ("Mpeg4", "Jpeg", "Audio") is recorded and refused. Over TCP
+  // the device answers with `tcpReply` and closes the connection; over UDP it ignores the request
+  // (and its repeats). An empty set refuses nothing.
+  void RefuseStarts(std::set<std::string> commands,
+                    std::string tcpReply = "HTTP/1.1 403 Forbidden\r\n\r\n");
+  std::uint32_t StartsRefused() const { return m_nStartsRefused.load(); }
+
   std::vector<StreamStartRequest> Requests() const;
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   std::uint32_t PacketsSent() const { return m_nPacketsSent.load(); }
@@ -141,6 +149,8 @@ class FakeStreamServer {
   bool SleepUntilUnlessStopped(std::chrono::steady_clock::time_point when) const;
   bool WaitForRelease() const;
   void Record(const StreamStartRequest& request);
+  // True when the request is one RefuseStarts refuses (counted).
+  bool Refuses(const StreamStartRequest& request);
 
   LoopbackPorts m_Ports;
   std::chrono::steady_clock::time_point m_EndOfLife;
@@ -170,6 +180,9 @@ class FakeStreamServer {
   std::atomic<std::uint32_t> m_nFramesSent{0};
   std::atomic<std::uint32_t> m_nStreamEnds{0};
   std::atomic<bool> m_bOutage{false};  // BeginOutage .. EndOutage
+  std::set<std::string> m_RefusedStarts;  // RefuseStarts, guarded by m_Lock
+  std::string m_RefusalReply;
+  std::atomic<std::uint32_t> m_nStartsRefused{0};
 
   std::thread m_TcpThread;
   std::thread m_UdpThread;

@@ -286,9 +286,10 @@ TEST_F(ReLoginTest, StreamTheWindowCannotShowGoesOnAudioOnlyInsteadOfEnding) {
 // server's size changed since the reply the switch looked at): it goes back to the option the
 // switch started from, when that one fits, logs in with it and tells the window; the option
 // saved is the one chosen before the switch (audio only, or the video option of a session that
-// ran audio only for its pictures). Not a switch goes on audio only, keeping the option chosen;
-// a switch from an option that asks for the same picture goes on audio only too, the switch
-// undone.
+// ran audio only for its pictures). Not a switch goes on audio only, keeping the option chosen,
+// unless it logs in again after the session of a switch that showed no picture, which undoes that
+// switch; a switch from an option that asks for the same picture goes on audio only too, the
+// switch undone.
 TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLeft) {
   struct Case {
     std::uint32_t avSwitched;
@@ -298,9 +299,9 @@ TEST_F(ReLoginTest, AvSwitchToAPictureTheWindowCannotShowGoesBackToTheOptionItLe
     bool goesBack;
     std::uint8_t chosen;  // the option chosen afterwards
   };
-  const Case cases[] = {{1, 2, 2, 1, true, 2}, {1, 2, 2, 3, true, 2},  {1, 2, 3, 1, true, 3},
-                        {1, 2, 0, 1, true, 2}, {0, 2, 2, 1, false, 1}, {1, 3, 3, 1, false, 3},
-                        {1, 3, 0, 1, false, 3}};
+  const Case cases[] = {{1, 2, 2, 1, true, 2},  {1, 2, 2, 3, true, 2},  {1, 2, 3, 1, true, 3},
+                        {1, 2, 0, 1, true, 2},  {0, 0, 0, 1, false, 1}, {0, 2, 2, 1, false, 2},
+                        {1, 3, 3, 1, false, 3}, {1, 3, 0, 1, false, 3}};
   m_server.SetStreamReply(StreamReply(1280, 720));
   g_lpApp->m_byVideoFormat = 0;
   for (const Case& c : cases) {

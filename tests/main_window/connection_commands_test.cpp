@@ -743,6 +743,7 @@ TEST_P(AvSwitchesUndoneTest, ToTheOptionChosenBeforeTheFirstPictureless) {
     ASSERT_TRUE(fakes::WaitUntil([&] { return !window.IsWaiting(); }));
     ASSERT_TRUE(app.h_KernelMessageSemaphore->Wait(0));
     app.h_FeedBackMessageTriggerSemaphore->Release();
+    app.m_bAvSwitched = 0;  // the switch's re-login has logged in, before its streams start
   }
   ASSERT_TRUE(AsksForVideo(app.m_SettingINI.m_byAvSwitchOption));
   app.m_dwDisplayedFrames = 0;  // the last switch's session has shown none

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/session_options.h"
 #include "ui/main/main_window_texts.h"
 #include "ui/main/panel_table.h"
 #include "ui/main/skin_tables.h"
@@ -203,6 +204,36 @@ TEST(MainWindowTexts, AvSwitchRefusedForItsPicture) {
               "show. The "
               "session keeps its AV option.")
         << int{option};
+}
+
+// What the window says of the video a session goes on without: the server refused it, or the
+// session of an AV SWITCH brought no picture; then where the session is. The video stream is
+// named by its format.
+TEST(MainWindowTexts, VideoTheSessionGoesOnWithout) {
+  struct Case {
+    std::uint8_t format;
+    platform::LParam how;
+    std::uint8_t option;  // the session's option now
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, kVideoRefusedByServer, 2,
+       "The video server refuses the JPEG video stream. The session is audio only."},
+      {4, kVideoRefusedByServer, 2,
+       "The video server refuses the MPEG-4 video stream. The session is audio only."},
+      {1, kVideoRefusedByServer, 2,
+       "The video server refuses the video stream. The session is audio only."},
+      {0, kVideoRefusedByServer | kVideoSwitchUndone, 2,
+       "The video server refuses the JPEG video stream. The session stays audio only."},
+      {4, kVideoSwitchUndone, 2,
+       "The video server sent no picture of the MPEG-4 video stream. The session stays audio "
+       "only."},
+      {4, kVideoSwitchUndone, 3,
+       "The video server sent no picture of the MPEG-4 video stream. The session keeps its AV "
+       "option."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VideoNotHadText(c.format, c.how, c.option), c.text) << c.text;
 }
 
 TEST(MainWindowTexts, RatesOfTwoSecondWindows) {

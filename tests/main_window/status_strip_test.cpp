@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "platform/testing/manual_clock.h"
 #include "ui/common/app_style.h"
+#include "ui/main/main_window_sink.h"
 #include "ui/main/skin_font.h"
 #include "ui/main/skin_tables.h"
 #include "ui/main/time_stamp_wnd.h"
@@ -326,6 +327,28 @@ TEST_F(StatusStripTest, TimeStampBox) {
   g_bAlarmClear = 1;
   PaintOnce();
   EXPECT_FALSE(box.isVisible());
+}
+
+// A re-login shows the time-stamp box as it lays the window out (the stream converts its time
+// stamps), then sets the status line: from that text on the box follows the window's rule, as the
+// strip's paint does. Outside an alarm it does not stand over the strip while the session shows
+// no picture (an AV SWITCH whose pictures cannot be shown): empty before a video packet came, or
+// with the time of pictures that never show. During an alarm it stays.
+TEST_F(StatusStripTest, AReLoginsShowOfTheTimeStampBoxLastsUntilTheNextStatusText) {
+  CKavelinDlg& window = Open({.width = 352, .height = 288});
+  CTimeStampWnd& box = *window.TimeStampWindow();
+  const auto sink = window.Sink();
+  for (const bool alarm : {false, true}) {
+    SCOPED_TRACE(alarm ? "alarm" : "no alarm");
+    g_bAlarmClear = alarm ? 0 : 1;
+    sink->ShowStreamTimeControl(true);
+    ProcessEvents();
+    EXPECT_TRUE(box.isVisible());
+    sink->ShowStatusText(kStartToGetImageText);
+    ProcessEvents();
+    EXPECT_EQ(box.isVisible(), alarm);
+  }
+  g_bAlarmClear = 1;
 }
 
 TEST_F(StatusStripTest, TimeStampBoxPaintsNothingInTheFullSizeSkins) {

@@ -11,9 +11,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "app/relogin_thread.h"
+#include "app/session_options.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
 #include "fakes/stream_packets.h"
@@ -72,11 +75,14 @@ TEST_F(SilentServerTest, LeadsToAReLoginThatAsksForTheStreamAgain) {
   app::SetMainWindowSink(nullptr);
 }
 
-// A device that ends the stream at once: over TCP it closes the connection right after the
-// start request, over UDP its first datagram is a runt of 8 bytes (which ends the stream, as a
-// device may mean it). Each such session is short, so the re-login waits the 2 + 3 + 4 s of a
-// failed attempt before it logs in: on the engine's clock, logins come 9 s apart at the least,
-// however fast the device refuses.
+// A device that ends every stream at once: over TCP it closes the connection right after the
+// start request, which refuses the start, over UDP its first datagram is a runt of 8 bytes (which
+// ends the stream, as a device may mean it). Each session of the same streams is short, so the
+// re-login waits the 2 + 3 + 4 s of a failed attempt before it logs in: on the engine's clock,
+// logins come 9 s apart at the least, however fast the device refuses. Over TCP the refused
+// video of the first session takes the next one to audio only, which asks for something else and
+// is logged into at once, and the window is told; the audio refused as well, the status before
+// each wait says what the server refuses in place of a failed login's words.
 struct RefusedStartCase {
   const char* name;
   bool udp;
@@ -97,6 +103,7 @@ TEST_P(RefusedStreamStartTest, SpacesTheLoginsAsFailedAttemptsDo) {
   fakes::FakeStreamServer stream;
   const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
   stream.SetVideoClip(std::vector<fakes::ClipFrame>(clip.begin(), clip.begin() + 5));
+  stream.SetAudioClip(fakes::AudioClip(8, 512));
   stream.SetLoops(1000);
   fakes::StreamFaults faults;
   if (udp)
@@ -125,6 +132,8 @@ TEST_P(RefusedStreamStartTest, SpacesTheLoginsAsFailedAttemptsDo) {
   const app::MediaEngineHooks media = WithMediaEngineThreads(app::StandInMediaHooks());
   hooks.tcpGetImageData = media.tcpGetImageData;
   hooks.udpGetImageData = media.udpGetImageData;
+  hooks.tcpGetAudio = media.tcpGetAudio;
+  hooks.udpGetAudio = media.udpGetAudio;
   app::SetMediaHooks(hooks);
   BuildDataBlock();
   UseServer(web.WebPort());
@@ -143,6 +152,7 @@ TEST_P(RefusedStreamStartTest, SpacesTheLoginsAsFailedAttemptsDo) {
   ASSERT_EQ(theApp.InitLoginResource(), 1);
   // The receivers start (the connection poller, which would sleep on the clock too, does not).
   app::SignalEvent(g_lpApp->StartToGetJpegImageEvent);
+  app::SignalEvent(g_lpApp->StartToGetAudioEvent);
 
   // Lets the clock run to the re-login's next wait, once it waits exactly that long.
   const auto pass = [&](std::uint32_t ms) {
@@ -153,9 +163,16 @@ TEST_P(RefusedStreamStartTest, SpacesTheLoginsAsFailedAttemptsDo) {
       return true;
     });
   };
-  for (std::size_t session = 0; session < 2; ++session) {
+  // Over TCP the first session's refused video: the audio-only login at once, no clock moved.
+  const std::size_t first = udp ? 0 : 1;
+  if (!udp) {
+    const std::uint32_t start = clock.Ticks();
+    ASSERT_TRUE(fakes::WaitUntil([&] { return logins().size() == 1; }));
+    EXPECT_EQ(logins().back(), start);
+  }
+  for (std::size_t session = first; session < first + 2; ++session) {
     ASSERT_TRUE(stream.WaitForRequests(session + 1, std::chrono::seconds(20)));
-    ASSERT_TRUE(m_log->WaitFor("the session ended soon after it started", session + 1));
+    ASSERT_TRUE(m_log->WaitFor("the session ended soon after it started", session + 1 - first));
     const std::uint32_t lost = clock.Ticks();
     EXPECT_EQ(logins().size(), session);
     ASSERT_TRUE(pass(2000));
@@ -165,7 +182,33 @@ TEST_P(RefusedStreamStartTest, SpacesTheLoginsAsFailedAttemptsDo) {
     ASSERT_TRUE(fakes::WaitUntil([&] { return logins().size() == session + 1; }));
     EXPECT_GE(logins().back() - lost, 9000u);
   }
-  EXPECT_EQ(logins().size(), 2u);
+  EXPECT_EQ(logins().size(), first + 2);
+  std::vector<std::string> commands;
+  for (const fakes::StreamStartRequest& request : stream.Requests())
+    commands.push_back(request.commands.front());
+  commands.resize(first + 2);
+  std::size_t failedStatuses = 0;
+  for (const auto& posted : main.window.MessagesWithId(WM_SHOWSTATUS))
+    failedStatuses += posted.lParam == kStatusFailed ? 1 : 0;
+  const std::vector<std::string> refusedTexts =
+      main.sink->CallsStartingWith("ShowStatusText(The video server");
+  const auto told = main.window.MessagesWithId(WM_VIDEOREFUSED);
+  if (udp) {
+    EXPECT_EQ(commands, (std::vector<std::string>{"Mpeg4", "Mpeg4"}));
+    EXPECT_EQ(failedStatuses, 2u);
+    EXPECT_TRUE(refusedTexts.empty());
+    EXPECT_TRUE(told.empty());
+  } else {
+    EXPECT_EQ(commands, (std::vector<std::string>{"Mpeg4", "Audio", "Audio"}));
+    EXPECT_EQ(failedStatuses, 0u);
+    EXPECT_EQ(refusedTexts,
+              std::vector<std::string>(2,
+                                       "ShowStatusText(The video server refuses the MPEG-4 "
+                                       "video and the audio.)"));
+    EXPECT_EQ(told, (std::vector<platform::testing::PostedMessage>{
+                        {WM_VIDEOREFUSED, 4, kVideoRefusedByServer}}));
+    EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption.Both(), (AvSwitchOptions::Pair{2, 1}));
+  }
   app::SetMainWindowSink(nullptr);
 }
 

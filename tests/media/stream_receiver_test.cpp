@@ -65,6 +65,8 @@ class ReceiverRig {
     m_setup.endOfStreams = std::make_shared<platform::Event>(platform::ResetMode::Manual);
     m_setup.reportLost = [this] { m_lost.fetch_add(1); };
     m_setup.switchToTcp = [this] { m_switched.fetch_add(1); };
+    m_setup.streamRefused = [this] { m_refused.fetch_add(1); };
+    m_setup.streamArrived = [this] { m_arrived.fetch_add(1); };
     m_setup.stats = &m_stats;
     // Port 0: the system picks a free port, so test processes running side by side never
     // compete for the same one (the program's own choice is tested through the default).
@@ -197,6 +199,8 @@ class ReceiverRig {
   ReceiverStats m_stats;
   std::atomic<int> m_lost{0};
   std::atomic<int> m_switched{0};
+  std::atomic<int> m_refused{0};  // streamRefused calls
+  std::atomic<int> m_arrived{0};  // streamArrived calls
   std::unique_ptr<CAppData> m_app = std::make_unique<CAppData>();
   platform::testing::ManualClock m_clock;
   // Declared after everything its body uses: destroying it stops and joins the receiver first.
@@ -389,7 +393,80 @@ TEST_P(TransportTest, ClosedConnectionOrSilenceIsALostConnection) {
   EXPECT_TRUE(rig.WaitLost(milliseconds(20000)));
   EXPECT_TRUE(rig.m_thread.Join(20000));
   EXPECT_EQ(rig.m_lost.load(), 1);
+  // The stream had come: its end is a loss, not a refused start.
+  EXPECT_EQ(rig.m_refused.load(), 0);
+  EXPECT_EQ(rig.m_arrived.load(), 1);
 }
+
+// A device that refuses a stream's start: over TCP it ends the connection before the stream's
+// first packet (with a refusal reply or without a word); over UDP it answers the start with
+// nothing, which tells a refused video only while the session's audio arrives, and only once a
+// video stream could have gone that long without a frame (10 s on the receiver's clock). The
+// refusal is told once, before the stream is reported lost; nothing that arrived is taken for one.
+struct StartRefusalCase {
+  const char* name;
+  StreamKind kind;
+  bool udp;
+  bool otherStreamFlows;  // what the setup says of the session's other stream
+  bool replies;           // TCP: the refusal reply before the close (else the close alone)
+  bool refused;           // the receiver tells a refusal
+};
+
+class StartRefusalTest : public ::testing::TestWithParam<StartRefusalCase> {};
+
+TEST_P(StartRefusalTest, IsToldOnceBeforeTheLoss) {
+  const StartRefusalCase& c = GetParam();
+  fakes::FakeStreamServer server;
+  server.SetVideoClip(Mpeg4Frames());
+  server.SetAudioClip(fakes::AudioClip(8, 1000));
+  if (c.replies || c.udp) {
+    server.RefuseStarts({"Mpeg4", "Audio"});
+  } else {
+    fakes::StreamFaults faults;
+    faults.disconnectBeforePacket = 0;
+    server.SetFaults(faults);
+  }
+  ReceiverRig rig(c.kind, c.udp, server.Port());
+  int toldBeforeLoss = -1;
+  rig.m_setup.otherStreamFlows = [&] { return c.otherStreamFlows; };
+  rig.m_setup.reportLost = [&] {
+    toldBeforeLoss = rig.m_refused.load();
+    rig.m_lost.fetch_add(1);
+  };
+  rig.Start();
+  ASSERT_TRUE(server.WaitForRequests(1, milliseconds(10000)));
+  if (c.udp) {
+    // The start's first wait of 5 s and a second one short of the 10 s: no word yet.
+    rig.m_clock.Advance(5000);
+    ASSERT_TRUE(server.WaitForRequests(2, milliseconds(10000)));
+    rig.m_clock.Advance(4999);
+    EXPECT_FALSE(rig.WaitLost(milliseconds(300)));
+    EXPECT_EQ(rig.m_refused.load(), 0);
+    // Past it, and on through the start's four sends of 5 s each.
+    EXPECT_TRUE(rig.AdvanceUntilLost(1000, 30));
+  }
+  ASSERT_TRUE(rig.WaitLost(milliseconds(20000)));
+  EXPECT_TRUE(rig.m_thread.Join(20000));
+  EXPECT_EQ(rig.m_lost.load(), 1);
+  EXPECT_EQ(rig.m_refused.load(), c.refused ? 1 : 0);
+  EXPECT_EQ(toldBeforeLoss, c.refused ? 1 : 0);
+  EXPECT_EQ(rig.m_arrived.load(), 0);
+  EXPECT_EQ(server.StartsRefused() > 0, c.replies || c.udp);
+  EXPECT_TRUE(rig.WaitFrames(1, milliseconds(0)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartRefusalTest,
+    ::testing::Values(
+        StartRefusalCase{"TcpVideoAnsweredAndClosed", StreamKind::kVideo, false, false, true, true},
+        StartRefusalCase{"TcpVideoClosedAtOnce", StreamKind::kVideo, false, false, false, true},
+        StartRefusalCase{"TcpAudioAnsweredAndClosed", StreamKind::kAudio, false, false, true, true},
+        StartRefusalCase{"UdpVideoIgnoredWhileTheAudioArrives", StreamKind::kVideo, true, true,
+                         false, true},
+        StartRefusalCase{"UdpVideoIgnoredWithoutAudio", StreamKind::kVideo, true, false, false,
+                         false},
+        StartRefusalCase{"UdpAudioIgnored", StreamKind::kAudio, true, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each frame goes on with the time the receiver completed it, on the receiver's clock: when its
 // last packet came, not its first. The server holds back the last packet of the first frame

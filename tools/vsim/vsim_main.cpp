@@ -8,6 +8,7 @@
 //        [--verbose] [--reports] [--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]...
 //        [--gap SECONDS@AFTER]... [--stall SECONDS@AFTER]... [--cut-every N]
 //        [--stream-requests refuse|cut|slow[@AFTER]] [--outage SECONDS@AFTER]...
+//        [--refuse-start mpeg4|jpeg|audio]...
 //
 // --jpeg announces the JPEG format and makes --clip replace the JPEG clip (else the MPEG-4 one).
 // --jpeg-clip replaces the JPEG clip beside a --clip that replaces the MPEG-4 one, so that both
@@ -38,14 +39,19 @@
 // device does that takes logins but has no stream to give. --outage takes the device away from
 // AFTER seconds of its run on for SECONDS seconds, as a link that goes down does: its streams
 // end (a TCP stream's connection closes, a UDP stream goes silent), no request is answered and
-// every datagram the client sends meanwhile is lost; it may be given more than once. Every
-// accepted login opens a session of its own id; vsim prints how many are open whenever a login
-// opens one or the client tells one ended, and when an outage begins or ends.
+// every datagram the client sends meanwhile is lost; it may be given more than once.
+// --refuse-start refuses the start of that stream while it serves the others, as a device does
+// that serves MPEG-4 only (asked for JPEG) or takes no video starts for a while: over TCP it
+// answers "HTTP/1.1 403 Forbidden" and closes the stream's connection, over UDP it ignores the
+// start; it may be given for more than one stream. Every accepted login opens a session of its
+// own id; vsim prints how many are open whenever a login opens one or the client tells one
+// ended, and when an outage begins or ends.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -91,6 +97,7 @@ struct Options {
   std::string streamRequestFault;  // "", "refuse", "cut" or "slow"
   long streamRequestFaultAfter = 0;
   std::vector<Step> outages;
+  std::set<std::string> refusedStarts;  // the start requests' commands: "Mpeg4", "Jpeg", "Audio"
 };
 
 struct Clip {
@@ -180,6 +187,15 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (fault != "refuse" && fault != "cut" && fault != "slow")
         return false;
       o.streamRequestFault = fault;
+    } else if (arg == "--refuse-start" && hasValue) {
+      const std::string stream = argv[++i];
+      const char* command = stream == "mpeg4"   ? "Mpeg4"
+                            : stream == "jpeg"  ? "Jpeg"
+                            : stream == "audio" ? "Audio"
+                                                : nullptr;
+      if (command == nullptr)
+        return false;
+      o.refusedStarts.insert(command);
     } else if (arg == "--alarm" && hasValue) {
       Options::Alarm alarm;
       if (!ParsePair(argv[++i], '+', false, alarm.after, alarm.seconds))
@@ -241,7 +257,8 @@ int main(int argc, char** argv) {
         "[--interval MS] [--seconds N (1..%ld)] [--off-row-config] [--verbose] [--reports] "
         "[--clock-step SECONDS@AFTER]... [--alarm AFTER+SECONDS]... [--gap SECONDS@AFTER]... "
         "[--stall SECONDS@AFTER]... [--cut-every N] "
-        "[--stream-requests refuse|cut|slow[@AFTER]] [--outage SECONDS@AFTER]...\n",
+        "[--stream-requests refuse|cut|slow[@AFTER]] [--outage SECONDS@AFTER]... "
+        "[--refuse-start mpeg4|jpeg|audio]...\n",
         kMaxSeconds);
     return 2;
   }
@@ -294,6 +311,7 @@ int main(int argc, char** argv) {
   fakes::StreamFaults faults;
   faults.cutEvery = static_cast<std::uint32_t>(o.cutEvery);
   stream.SetFaults(faults);
+  stream.RefuseStarts(o.refusedStarts);
 
   fakes::FakeVideoServer web(life);
   // The records and the stream reply agree with what is served: the clips' sizes, the address
@@ -359,6 +377,9 @@ int main(int argc, char** argv) {
         commands += (commands.empty() ? "" : ", ") + command;
       std::printf("vsim: stream requested over %s: %s\n", requests[told].udp ? "UDP" : "TCP",
                   commands.c_str());
+      if (std::any_of(requests[told].commands.begin(), requests[told].commands.end(),
+                      [&](const std::string& command) { return o.refusedStarts.count(command); }))
+        std::printf("vsim: that start is refused\n");
       std::fflush(stdout);
     }
     const fakes::FakeVideoServer::SessionCount now = web.Sessions();

@@ -82,6 +82,8 @@ CKavelinDlg::CKavelinDlg(ports::MainWindowEngine engine, ports::SysConfEngine sy
             [this](platform::WParam w, platform::LParam l) { OnPictureSizeDiffers(w, l); });
   OnMessage(WM_SESSIONAUDIOONLY,
             [this](platform::WParam w, platform::LParam l) { OnSessionAudioOnly(w, l); });
+  OnMessage(WM_VIDEOREFUSED,
+            [this](platform::WParam w, platform::LParam l) { OnVideoRefused(w, l); });
   OnMessage(WM_MODIFYSIZE,
             [this](platform::WParam, platform::LParam) { OnModifyMainDialogSize(); });
   OnMessage(WM_ALARMSTATE, [this](platform::WParam, platform::LParam l) { OnAlarmSound(l); });
@@ -357,14 +359,14 @@ void CKavelinDlg::OnCloseRequest() {
 }
 
 void CKavelinDlg::OnPictureTooLarge(platform::WParam width, platform::LParam height) {
-  GoAudioOnlyForItsPictures(
+  OnPicturesNotShowable(
       PictureTooLargeText(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
 }
 
 void CKavelinDlg::OnPictureSizeDiffers(platform::WParam size, platform::LParam announced) {
   const auto told = static_cast<platform::WParam>(announced);
-  GoAudioOnlyForItsPictures(PictureSizeDiffersText(PackedWidth(size), PackedHeight(size),
-                                                   PackedWidth(told), PackedHeight(told)));
+  OnPicturesNotShowable(PictureSizeDiffersText(PackedWidth(size), PackedHeight(size),
+                                               PackedWidth(told), PackedHeight(told)));
 }
 
 void CKavelinDlg::OnTitleClose() {
@@ -401,6 +403,7 @@ bool CKavelinDlg::DestroyWindow() {
   // The settings before the records: only this end can save them, while the records' end may
   // wait long for a disk (an end by a signal is cut 10 s after it) and what it leaves
   // unfinished the next start finishes.
+  SettleChosenAvSwitchOption(app);
   app.m_SettingINI.Save();
   m_engine.stopRecorders();
   if (!m_engine.endSessionResources())

@@ -119,7 +119,7 @@ class CKavelinDlg : public ui::UiDialog {
   void OnModifyMainDialogSize();
   void OnCloseRequest();
   // WM_PICTURETOOLARGE: the stream brings pictures of this size, which the window cannot show:
-  // the session goes on audio only (GoAudioOnlyForItsPictures).
+  // the session goes on audio only (OnPicturesNotShowable).
   void OnPictureTooLarge(platform::WParam width, platform::LParam height);
   // WM_AVSWITCHREFUSED: the re-login of an AV SWITCH went back to the option the switch started
   // from, since the new one asks for a picture of this size; the button shows that option again
@@ -131,6 +131,10 @@ class CKavelinDlg : public ui::UiDialog {
   // WM_SESSIONAUDIOONLY: a login went on audio only for a picture of this size; the button shows
   // the option that runs and the box says why.
   void OnSessionAudioOnly(platform::WParam width, platform::LParam height);
+  // WM_VIDEOREFUSED: a login went on without the video the session asked for (the server refused
+  // it, or an AV SWITCH's session brought no picture); the button shows the option that runs and
+  // the box says why.
+  void OnVideoRefused(platform::WParam format, platform::LParam how);
   void OnAbout();
 
   // Commands by control id, as the buttons send them. While a long wait runs (DISCONNECT,
@@ -142,11 +146,11 @@ class CKavelinDlg : public ui::UiDialog {
   void OnAvSwitch();
   // AV SWITCH's face for the option the session has.
   void ShowAvOptionFace();
-  // The session, which asks for video, goes on audio only for pictures the stream brings that
-  // the window cannot show (`refusal` says which), as an AV SWITCH to audio only would take it
+  // The stream brings pictures the window cannot show (`refusal` says which): the session, which
+  // asks for video, goes on audio only (GoAudioOnly), as an AV SWITCH to audio only would take it
   // there; the box says why. Nothing for a session that already asks for no video, or while a
   // long wait changes the session anyway.
-  void GoAudioOnlyForItsPictures(const std::string& refusal);
+  void OnPicturesNotShowable(const std::string& refusal);
   // AV SWITCH's steps after the session's new option is stored: the streams of `oldOption` stop
   // and the re-login logs in with the new one, the window's layout kept.
   void StartAvSwitch(std::uint8_t oldOption);

@@ -273,6 +273,8 @@ void CKavelinDlg::OnAvSwitch() {
     app.m_byAvSwitchedFromChosen = app.m_SettingINI.ChosenAvSwitchOption();
   app.m_byAvSwitchedFrom = oldOption;
   app.m_SettingINI.SetAvSwitchOption(*newOption, *newOption);
+  // The press asks the server afresh for the streams it refused before.
+  ForgetStreamRefusals(app);
   StartAvSwitch(oldOption);
 }
 
@@ -286,15 +288,14 @@ void CKavelinDlg::StartAvSwitch(std::uint8_t oldOption) {
       nullptr);
 }
 
-void CKavelinDlg::GoAudioOnlyForItsPictures(const std::string& refusal) {
+void CKavelinDlg::OnPicturesNotShowable(const std::string& refusal) {
   if (!g_lpApp || m_bWaiting)
     return;
   CAppData& app = *g_lpApp;
   const std::uint8_t option = app.m_SettingINI.m_byAvSwitchOption;
-  if (!AsksForVideo(option))
-    return;
   // An AV SWITCH led to these pictures when its session has shown none: it is undone.
-  GoAudioOnlyForPictures(app, SwitchShowedNoPicture(app));
+  if (!GoAudioOnly(app))
+    return;
   ShowAvOptionFace();
   StartAvSwitch(option);
   platform::ShowMessageBox(SessionAudioOnlyText(refusal), {},
@@ -307,6 +308,15 @@ void CKavelinDlg::OnSessionAudioOnly(platform::WParam width, platform::LParam he
       SessionAudioOnlyText(PictureTooLargeText(static_cast<std::uint16_t>(width),
                                                static_cast<std::uint16_t>(height))),
       {}, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void CKavelinDlg::OnVideoRefused(platform::WParam format, platform::LParam how) {
+  if (!g_lpApp)
+    return;
+  const std::uint8_t option = g_lpApp->m_SettingINI.m_byAvSwitchOption;
+  ShowAvOptionFace();
+  platform::ShowMessageBox(VideoNotHadText(static_cast<std::uint8_t>(format), how, option), {},
+                           platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void CKavelinDlg::OnAvSwitchRefused(platform::WParam width, platform::LParam height) {

@@ -49,6 +49,11 @@ int CKavelinDlg::ShowStatusText(const QString& text) {
   m_strStatusText = text;
   m_bRatesShown = false;  // the painter's update says so again after its own text
   update(ToQRect(Skin().Strip()));
+  // The strip repaints: the time-stamp box follows the window's rule again, as it does with every
+  // picture. A re-login shows the box as it lays the window out, then sets this text; a session
+  // that shows no picture (an AV SWITCH whose pictures cannot be shown) would otherwise keep it
+  // over the strip, empty or with the time of pictures that never show.
+  UpdateTimeStampVisibility();
   return 1;
 }
 

@@ -38,6 +38,15 @@ std::string SessionAudioOnlyText(const std::string& refusal) {
   return refusal + " The session is audio only.";
 }
 
+std::string VideoNotHadText(std::uint8_t videoFormat, std::int64_t how, std::uint8_t option) {
+  const std::string what = (how & kVideoRefusedByServer) != 0 ? VideoRefusedText(videoFormat)
+                                                              : NoVideoPictureText(videoFormat);
+  if ((how & kVideoSwitchUndone) == 0)
+    return SessionAudioOnlyText(what);
+  return what + (option == kAvOptionAudioOnly ? " The session stays audio only."
+                                              : " The session keeps its AV option.");
+}
+
 std::string EscapedTimeText(std::uint64_t seconds) {
   return "ESCAPED TIME:  " + FormatTwoDigits(static_cast<int>((seconds / 60) % 100)) + ":" +
          FormatTwoDigits(static_cast<int>(seconds % 60));

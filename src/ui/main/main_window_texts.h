@@ -39,6 +39,12 @@ std::string AvSwitchRefusedText(std::uint16_t width, std::uint16_t height, std::
 // only.
 std::string SessionAudioOnlyText(const std::string& refusal);
 
+// What the window says when a session goes on without the video it asked for (WM_VIDEOREFUSED:
+// `how` its kVideo... flags, `option` the session's option now): the server refused it
+// (VideoRefusedText), or the session of an AV SWITCH brought no picture of it; then where the
+// session is: audio only, or back in the option the switch started from.
+std::string VideoNotHadText(std::uint8_t videoFormat, std::int64_t how, std::uint8_t option);
+
 // "IP:" with the four numbers of a dotted address; a host name (anything that is not four
 // dotted numbers 0..255) as it stands after "IP:".
 std::string AddressText(const std::string& host);

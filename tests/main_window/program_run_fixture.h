@@ -1,0 +1,117 @@
+// A fixture for the tests that run the program from its start-up to its end with the real engine
+// threads and the real main window offscreen, against the fake servers: the settings file it
+// starts from, the stream reply, the run itself with a step called from the window's loop, the
+// option the end saved, and a watch for a session that has gone on audio only.
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/kavelin_app.h"
+#include "app/kernel_threads.h"
+#include "fakes/fake_stream_server.h"
+#include "fakes/temp_folder.h"
+#include "platform/window_message.h"
+#include "program_seams_test.h"
+#include "ui/main/kavelin_dlg.h"
+
+namespace main_window_test {
+
+class ProgramRunTest : public ProgramSeamsTest<::testing::Test> {
+ protected:
+  ProgramRunTest() : ProgramSeamsTest(QRect(0, 0, 1280, 800)) {}
+
+  void WriteSettings(std::uint16_t webPort, int decodeType, int transmissionType,
+                     int avOption = 1) {
+    fakes::TempFolder::Write(
+        m_folder / "Setting.ini",
+        "[ZRC604]\nServer Name=127.0.0.1\nServerPort=" + std::to_string(webPort) +
+            "\nAvSwitch Option=" + std::to_string(avOption) +
+            "\nSelected Channel=1\nDecode Type=" + std::to_string(decodeType) +
+            "\nTransmission Type=" + std::to_string(transmissionType) + "\n");
+  }
+
+  // The stream reply with the MPEG-4 and the JPEG picture sizes "WxH".
+  static std::string StreamReply(std::uint16_t streamPort, const std::string& mpeg4Size = "176x144",
+                                 const std::string& jpegSize = "352x288") {
+    const auto size = [](const std::string& format, const std::string& wxh) {
+      const std::size_t x = wxh.find('x');
+      return format + "-WIDTH=" + wxh.substr(0, x) + ";" + format + "-HEIGHT=" + wxh.substr(x + 1) +
+             ";";
+    };
+    return "VIDEO-FORMAT=4;USER-LEVEL=30;LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=2;"
+           "BAUD-RATE0=9600;DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;" +
+           size("MPEG4", mpeg4Size) + size("JPEG", jpegSize) +
+           "STREAM-PORT=" + std::to_string(streamPort) + ";";
+  }
+
+  // Runs start-up to its end with `step` called every 20 ms from the window's loop until it
+  // returns true; the window is then closed through the life-time-over message. A step that
+  // never finishes closes the window after the time limit, and the test fails.
+  void RunProgram(const std::function<bool(CKavelinDlg&)>& step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool finished = false;
+    bool timedOut = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      CKavelinDlg* window = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<CKavelinDlg*>(widget); main && main->isVisible())
+          window = main;
+      }
+      if (window == nullptr || finished)
+        return;
+      timedOut = std::chrono::steady_clock::now() > deadline;
+      if (timedOut || step(*window)) {
+        finished = true;
+        platform::PostMessage(window->Handle(), WM_LIFETIMEUP, 0, 0);
+      }
+    });
+    timer.start();
+    EXPECT_EQ(theApp.InitInstance(), 0);
+    timer.stop();
+    theApp.ExitInstance();
+    EXPECT_FALSE(timedOut);
+  }
+
+  // The "AvSwitch Option" Setting.ini holds.
+  std::string SavedOption() const {
+    const std::string saved = fakes::TempFolder::Read(m_folder / "Setting.ini");
+    const std::string key = "AvSwitch Option=";
+    const std::size_t at = saved.find(key);
+    if (at == std::string::npos)
+      return {};
+    return saved.substr(at + key.size(), saved.find_first_of("\r\n", at) - at - key.size());
+  }
+
+  // Watches the fake stream server for an audio-only session: Runs() is true once its stream
+  // request number `requests` asks for audio, the streams run with no AV SWITCH under way, and 30
+  // more frames went out after that.
+  class AudioOnlyWatch {
+   public:
+    AudioOnlyWatch(fakes::FakeStreamServer& stream, std::size_t requests)
+        : m_stream(stream), m_requests(requests) {}
+    bool Runs() {
+      const auto requests = m_stream.Requests();
+      if (requests.size() != m_requests || requests.back().commands.front() != "Audio" ||
+          g_lpApp->m_bStreamsStarted.load() == 0 || g_lpApp->m_bAvSwitched.load() != 0) {
+        return false;
+      }
+      if (!m_sentBefore)
+        m_sentBefore = m_stream.FramesSent();
+      return m_stream.FramesSent() > *m_sentBefore + 30;
+    }
+
+   private:
+    fakes::FakeStreamServer& m_stream;
+    std::size_t m_requests;
+    std::optional<std::uint32_t> m_sentBefore;
+  };
+};
+
+}  // namespace main_window_test
