@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/trace.h"
+#include "platform/disk_sync.h"
 
 namespace {
 
@@ -210,7 +211,12 @@ int AlarmDataFile::Rename(const std::string& from, const std::string& to, unsign
 }
 
 int AlarmDataFile::Sync(int fd) const {
-  return m_calls.sync ? m_calls.sync(fd) : ::fsync(fd);
+  if (m_calls.sync) {
+    return m_calls.sync(fd);
+  }
+  // Through the program's one sync, so that a slow disk made for a test or a measure holds the
+  // list's rewrite as it holds the records'.
+  return platform::SyncToDisk(fd, platform::SyncKind::kAll) ? 0 : -1;
 }
 
 AlarmDataFile::Placed AlarmDataFile::Put(std::span<const std::uint8_t> bytes, bool fileExists,

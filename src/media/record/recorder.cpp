@@ -411,7 +411,11 @@ void CRecorder::FinishHandedOver(RecordEnd& end) {
   if (m_kind == RecordKind::kAlarm) {
     // Its header waits for its entry: the file looks cut short until the alarm list holds it.
     status = writer.FinishTail();
-    if (EnterAlarmRecords(&end.path, end.entry) == UnfinishedResult::kFailed) {
+    // The tails of the files this recorder left unentered before were synced as this one's
+    // was: the finish then writes and syncs their headers only.
+    const TailsOnDisk tails =
+        status == Vs4Status::kOk ? TailsOnDisk::kSynced : TailsOnDisk::kUnknown;
+    if (EnterAlarmRecords(&end.path, end.entry, tails) == UnfinishedResult::kFailed) {
       status = Vs4Status::kWriteFailed;
     }
   } else {
@@ -427,8 +431,8 @@ void CRecorder::FinishHandedOver(RecordEnd& end) {
   m_filesFinished.fetch_add(1);
 }
 
-UnfinishedResult CRecorder::EnterAlarmRecords(const std::string* path,
-                                              const AlarmEntryPlace& place) {
+UnfinishedResult CRecorder::EnterAlarmRecords(const std::string* path, const AlarmEntryPlace& place,
+                                              TailsOnDisk tails) {
   const std::lock_guard lock(m_unenteredLock);
   std::vector<std::string> paths = m_unentered;  // the older first, as the list keeps them
   if (path != nullptr) {
@@ -440,8 +444,8 @@ UnfinishedResult CRecorder::EnterAlarmRecords(const std::string* path,
   UnfinishedResult result = UnfinishedResult::kNotUnfinished;
   m_unentered.clear();
   m_unenteredPlace = place;
-  for (const UnfinishedRecord& record :
-       FinishRecordFiles(paths, place.programDir, place.settings)) {
+  for (const UnfinishedRecord& record : FinishRecordFiles(paths, place.programDir, place.settings,
+                                                          RecordFileCalls::System(), tails)) {
     if (record.result == UnfinishedResult::kNotEntered) {
       m_unentered.push_back(record.path);
     }
@@ -664,7 +668,7 @@ std::size_t CAlarmRecord::EnterUnenteredRecords() {
     const std::lock_guard lock(m_unenteredLock);
     place = m_unenteredPlace;
   }
-  EnterAlarmRecords(nullptr, place);
+  EnterAlarmRecords(nullptr, place, TailsOnDisk::kSynced);
   return UnenteredRecords().size();
 }
 

@@ -223,7 +223,8 @@ class CRecorder : public IRecordBufferReader {
   // (none): the file and those this recorder could not enter before are entered in the alarm
   // list in one rewrite and finished (FinishRecordFiles); those the list cannot take stay cut
   // short and are kept in m_unentered. Returns the result for path (kNotUnfinished when none).
-  UnfinishedResult EnterAlarmRecords(const std::string* path, const AlarmEntryPlace& place);
+  UnfinishedResult EnterAlarmRecords(const std::string* path, const AlarmEntryPlace& place,
+                                     TailsOnDisk tails);
   // Opens the next file of a record that filled its file; false when it cannot be created.
   bool OpenNextFile();
   void RemoveEmptyFile(const std::string& path);
