@@ -131,11 +131,11 @@ class Composer {
     f.audioState = state;
     f.isAudio = audio;
     RecordContext context = Context();
-    if (!audio) {
-      context.firstOfStream = !m_videoFiled;
+    context.firstOfStream = !audio && !m_videoFiled;
+    // Until the ring stores one (it refuses a frame longer than a slot, and one whose streams
+    // end while it waits for the recorders), the stream's next video frame is its first.
+    if (PutFrameToRecordBuffer(*m_s.recordRing, f, context, m_s.endOfStreams.get()) == 1 && !audio)
       m_videoFiled = true;
-    }
-    PutFrameToRecordBuffer(*m_s.recordRing, f, context, m_s.endOfStreams.get());
   }
 
   Pass Compose(std::size_t length) {
@@ -315,7 +315,7 @@ class Composer {
   bool m_haveFirstPicture = false;
   std::uint32_t m_previousPts = 0;
   std::uint32_t m_intervalCarry = 0;  // stamp ticks the intervals so far left over
-  bool m_videoFiled = false;          // a video frame of this stream went to the record ring
+  bool m_videoFiled = false;          // the record ring stored a video frame of this stream
   bool m_toldTooLarge = false;
   OtherSizeWatch m_sizeWatch;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -96,7 +97,7 @@ std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arri
   // its pace; before any forward step 0 (shown at once, as the live display does). The floor
   // moves with the stamps by the step, so the frames after it are measured as before it.
   if (static_cast<std::int32_t>(ticks) < 0)
-    return m_lastForwardInterval;
+    return OtherInterval(m_lastForwardInterval);
   const std::int64_t aboveFloor = m_latencyAboveFloor + std::int64_t{arrived} * kLatencyPerMs -
                                   std::int64_t{ticks} * kLatencyPerTick;
   const bool outrunsArrival =
@@ -105,21 +106,41 @@ std::uint32_t CSystemBuffer::VideoInterval(std::uint32_t pts, std::uint32_t arri
   if (outrunsArrival && aheadOfRealTime) {
     DebugPrint("PutFrameToRecordBuffer : the stamps step %u ms forward in %u ms \n",
                ticks / kStampTicksPerMs, arrived);
-    return m_lastForwardInterval;
+    return OtherInterval(m_lastForwardInterval);
   }
   m_latencyAboveFloor = std::clamp<std::int64_t>(
       aboveFloor - std::int64_t{arrived} * kFloorRisePerMs, 0, kLatencyAboveFloorLimit);
   m_lastForwardInterval = CarriedMilliseconds(ticks, m_intervalCarry);
+  m_playClock.stampTicks += ticks;
   return m_lastForwardInterval;
 }
 
-std::uint32_t CSystemBuffer::StreamStartInterval(std::uint32_t arrivalMs) {
-  // A new stream's stamps start where its device puts them (anew at each stream, or its clock's
-  // time), so they say nothing of the time between the streams: the outage between them (a
-  // re-login, an AV SWITCH) keeps its length by the arrival of their frames.
+std::uint32_t CSystemBuffer::OtherInterval(std::uint32_t ms) {
+  m_playClock.otherMs += ms;
+  ++m_playClock.others;
+  return ms;
+}
+
+std::uint32_t CSystemBuffer::StreamStartInterval(std::uint32_t pts, std::uint32_t arrivalMs) {
+  // A new stream's stamps start where its device puts them: anew at each stream, on from the
+  // last stream's by the device's clock, or anywhere. Stamps that go on measure the outage
+  // between the streams as the frames around it are measured, to the tick: they are taken when
+  // they step forward by the time between the two frames' arrival, within kStampStepMarginMs
+  // either way (the last frame before the outage may have come late, after a stall).
+  // Other stamps say nothing of the time between the streams: the outage (a re-login, an
+  // AV SWITCH) keeps its length by the frames' arrival, and the stamps' latency floor begins
+  // afresh. The ticks the intervals before left over are kept either way: they are time the
+  // record has not yet played, and the next interval plays them.
+  const std::uint32_t ticks = pts - m_previousVideoPts;
+  const std::uint32_t arrived = arrivalMs - m_previousArrivalMs;
+  const std::int64_t stampsBeyondArrival =
+      std::int64_t{ticks / kStampTicksPerMs} - std::int64_t{arrived};
+  if (static_cast<std::int32_t>(ticks) >= 0 &&
+      std::abs(stampsBeyondArrival) <= std::int64_t{kStampStepMarginMs}) {
+    return VideoInterval(pts, arrivalMs);
+  }
   m_latencyAboveFloor = 0;
-  m_intervalCarry = 0;
-  return std::min<std::uint32_t>(arrivalMs - m_previousArrivalMs, kVs4MaxInterval);
+  return OtherInterval(std::min<std::uint32_t>(arrived, kVs4MaxInterval));
 }
 
 bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context) {
@@ -138,7 +159,7 @@ bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context
   d.StoreTime.wMilliseconds = 0;
   if (!frame.isAudio) {
     d.dwInterval = !m_havePreviousVideo    ? kNoPreviousFrame
-                   : context.firstOfStream ? StreamStartInterval(context.arrivalMs)
+                   : context.firstOfStream ? StreamStartInterval(frame.pts, context.arrivalMs)
                                            : VideoInterval(frame.pts, context.arrivalMs);
     m_havePreviousVideo = true;
     m_previousVideoPts = frame.pts;
@@ -155,6 +176,7 @@ bool CSystemBuffer::Store(const RecordFrame& frame, const RecordContext& context
   }
   m_pDescriptors[slot] = d;
   m_pKinds[slot].dwKind = frame.kind;
+  m_playPositions[slot] = m_playClock;
   m_wNextSlot = static_cast<std::uint16_t>(slot + 1 == kRecordSlots ? 0 : slot + 1);
   return true;
 }

@@ -1,9 +1,10 @@
 // The pre-record ring: the last 120 frames of the session (video frames and audio blocks, in
 // the order the compose thread finished them), each with its 48-byte descriptor and a kind
-// record (Vs4FrameDescriptor and Vs4IndexEntry, as the record files hold them). The compose thread
-// files every frame here (PutFrameToRecordBuffer); the three recorders copy from it, the frames
-// stored before a record started and each new one while they record. Allocated once at start-up,
-// about 12.3 MB, and reused for the whole run; freed at shut-down only (app/app_data.h).
+// record (Vs4FrameDescriptor and Vs4IndexEntry, as the record files hold them) and its place on
+// the play clock the records' intervals are measured by. The compose thread files every frame
+// here (PutFrameToRecordBuffer); the three recorders copy from it, the frames stored before a
+// record started and each new one while they record. Allocated once at start-up, about 12.3 MB,
+// and reused for the whole run; freed at shut-down only (app/app_data.h).
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <span>
 
 #include "media/record/vs4_format.h"
+#include "media/stamp_interval.h"
 #include "media/system_time.h"
 #include "platform/sync.h"
 
@@ -57,8 +59,10 @@ struct RecordContext {
   // (a compose thread running behind takes the frames that waited in the receive ring in a
   // burst). Tells a gap in the stream from a step of the device's clock (CSystemBuffer).
   std::uint32_t arrivalMs = 0;
-  // The first video frame of its stream (a session's compose thread files it: after a re-login
-  // or an AV SWITCH): its stamps need not go on from the last stream's.
+  // The first video frame of its stream the ring stores (a session's compose thread files it:
+  // after a re-login or an AV SWITCH): its stamps need not go on from the last stream's. The
+  // compose thread says so until a frame of its stream was stored, so a frame the ring refused
+  // leaves it to the next one.
   bool firstOfStream = false;
 };
 
@@ -99,6 +103,13 @@ class CSystemBuffer {
   std::span<const std::uint8_t> Frame(std::size_t slot) const;
   const Vs4FrameDescriptor& Descriptor(std::size_t slot) const { return m_pDescriptors[slot]; }
   std::uint32_t Kind(std::size_t slot) const { return m_pKinds[slot].dwKind; }
+  // Where the slot's frame lies on the play clock of every video frame stored since start-up:
+  // their intervals summed up to and including its own (an audio block lies where the video
+  // frame before it lies). A record's frame is its own time after the record's frame before it
+  // (PlayInterval), whatever frames between them the record did not take: a record going on
+  // across a re-login may miss the new stream's first frames, the first of them holding the
+  // outage.
+  const PlayPosition& PlayTime(std::size_t slot) const { return m_playPositions[slot]; }
 
  private:
   std::unique_ptr<std::uint8_t[]> m_pFrames;
@@ -108,9 +119,11 @@ class CSystemBuffer {
   // The interval of the video frame stamped pts, arrived at arrivalMs, after the last one: at
   // most kVs4MaxInterval.
   std::uint32_t VideoInterval(std::uint32_t pts, std::uint32_t arrivalMs);
-  // The interval of the first video frame of a new stream, arrived at arrivalMs: the time since
-  // the last frame arrived (at most kVs4MaxInterval), the stamps' measures begun afresh.
-  std::uint32_t StreamStartInterval(std::uint32_t arrivalMs);
+  // The interval of the first video frame of a new stream, stamped pts, arrived at arrivalMs
+  // (at most kVs4MaxInterval).
+  std::uint32_t StreamStartInterval(std::uint32_t pts, std::uint32_t arrivalMs);
+  // An interval not measured by the frames' stamps, as it moves the play clock.
+  std::uint32_t OtherInterval(std::uint32_t ms);
 
   // The interval of video frames is measured across sessions (by the frames' arrival from one
   // stream to the next): the first video frame since the program started has none.
@@ -125,6 +138,8 @@ class CSystemBuffer {
   // (a device clock running slow) at a millisecond a second, and moves with the stamps at every
   // step of the device's clock.
   std::int64_t m_latencyAboveFloor = 0;
+  PlayPosition m_playClock;  // of the newest video frame
+  std::array<PlayPosition, kRecordSlots> m_playPositions{};
 };
 
 // A recorder as the pre-record ring hands frames to it.

@@ -16,3 +16,31 @@ constexpr std::uint32_t CarriedMilliseconds(std::uint32_t ticks, std::uint32_t& 
   carry = static_cast<std::uint32_t>(all % kStampTicksPerMs);
   return static_cast<std::uint32_t>(all / kStampTicksPerMs);
 }
+
+// A video frame's place on a play clock: the ticks of the intervals the frames' stamps measured
+// and the milliseconds of the intervals measured otherwise (an outage by the frames' arrival, a
+// frame time given to a step of the device's clock), each summed from the clock's start, and
+// how many intervals were measured otherwise.
+struct PlayPosition {
+  std::uint64_t stampTicks = 0;
+  std::uint64_t otherMs = 0;
+  std::uint64_t others = 0;
+  friend bool operator==(const PlayPosition&, const PlayPosition&) = default;
+};
+
+// The milliseconds from the frame at `from` to the one at `to`, with `carry` (below 90) the
+// ticks the intervals before left over. Where only stamps measured the time between them, their
+// ticks are carried on as CarriedMilliseconds carries them, and carry becomes what they leave
+// over. Where some of it was measured otherwise, the two frames' stamps do not span it (they
+// started anew, or the device's clock stepped): the stamps' part is rounded to the nearest
+// millisecond and carry is left as it is, so the intervals the stamps measure before and after
+// it carry on as one run, which adds up to the span of its stamps.
+constexpr std::uint64_t PlayInterval(PlayPosition from, PlayPosition to, std::uint32_t& carry) {
+  const std::uint64_t ticks = to.stampTicks - from.stampTicks;
+  if (to.others == from.others) {
+    const std::uint64_t all = ticks + carry;
+    carry = static_cast<std::uint32_t>(all % kStampTicksPerMs);
+    return all / kStampTicksPerMs;
+  }
+  return to.otherMs - from.otherMs + (ticks + kStampTicksPerMs / 2) / kStampTicksPerMs;
+}

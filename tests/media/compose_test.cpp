@@ -513,6 +513,63 @@ TEST_F(ComposeTest, FramesFiledLateAreFiledWithTheTimeTheyWereCompleted) {
   }
 }
 
+// Each session's compose thread starts a new stream in the pre-record ring: the first video
+// frame of it that the ring stores is measured by its arrival, whatever its stamps (here begun
+// anew), so that the outage between two sessions keeps its length in a record going on across
+// it. A frame the ring refuses (here: the ring's blocks missing while the new stream's first
+// frame is filed) leaves that to the next one. Four frames at 30 a second, 5 s of outage, then
+// three frames of the next session's stream.
+TEST_F(ComposeTest, EachSessionsFirstStoredFrameIsMeasuredByItsArrival) {
+  const std::vector<ClipFrame> clip =
+      fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  ASSERT_GE(clip.size(), 3u);
+  UseJpeg(352, 288);
+  constexpr std::uint32_t kStep = 3003;
+  constexpr std::uint32_t kOutageMs = 5000;
+  for (const bool refuseFirst : {false, true}) {
+    SCOPED_TRACE(refuseFirst ? "the new stream's first frame refused" : "every frame stored");
+    CSystemBuffer ring;
+    ASSERT_TRUE(ring.Allocate());
+    m_setup.recordRing = &ring;
+    // One session: its frames stamped from firstPts on, 33 ms apart from arrivalMs on.
+    std::uint32_t pictures = m_stats.pictures.load();
+    const auto session = [&](std::uint32_t frames, std::uint32_t firstPts,
+                             std::uint32_t arrivalMs) {
+      m_stop->Reset();
+      Start();
+      for (std::uint32_t i = 0; i < frames; ++i) {
+        ClipFrame frame = clip[i % clip.size()];
+        fakes::RestampFrame(frame, firstPts + i * kStep);
+        ASSERT_TRUE(fakes::ReceiveImageFrame(m_app, frame.frame, 10000, arrivalMs + i * 33));
+      }
+      pictures += frames;
+      ASSERT_TRUE(fakes::WaitUntil([&] { return m_stats.pictures.load() == pictures; }));
+      m_stop->Set();
+      ASSERT_TRUE(m_thread.Join(10000));
+      m_setup.frameArrived = nullptr;
+    };
+    session(4, 900000, 10000);
+    const std::uint32_t lastArrival = 10000 + 3 * 33;
+    ASSERT_EQ(ring.NextSlot(), 4);
+    int arrived = 0;
+    if (refuseFirst) {
+      m_setup.frameArrived = [&] {
+        if (++arrived == 1)
+          ring.Free();
+        else if (arrived == 2)
+          ring.Allocate();
+      };
+    }
+    session(3, 0, lastArrival + kOutageMs);
+    const std::uint32_t stored = refuseFirst ? 2 : 3;
+    ASSERT_EQ(ring.NextSlot(), 4 + stored);
+    const std::uint32_t firstStoredArrival = lastArrival + kOutageMs + (3 - stored) * 33;
+    EXPECT_EQ(ring.Descriptor(4).dwInterval, firstStoredArrival - lastArrival);
+    const std::uint32_t next = ring.Descriptor(5).dwInterval;
+    EXPECT_TRUE(next == 33 || next == 34) << next;
+  }
+}
+
 TEST(PictureIntervalTest, MillisecondsBetweenStampsAcrossTheWrapNeverBackwardsNorOverflowing) {
   struct Case {
     std::uint32_t previous, pts;

@@ -119,17 +119,30 @@ TEST_F(SystemBufferTest, IntervalCarriesAcrossSessions) {
 }
 
 // A new stream (a re-login, an AV SWITCH) starts its stamps where its device puts them: anew,
-// on from the last stream's, or far from them. Its first frame's interval is the time between
-// the two frames' arrival, so the outage between the streams keeps its length in a record that
-// goes on across them; the frames after it are measured by the new stamps.
-TEST_F(SystemBufferTest, TheFirstFrameOfANewStreamIsMeasuredByItsArrival) {
+// on from the last stream's, or far from them. Stamps that go on by the device's clock (they step
+// by the time between the two frames' arrival, within kStampStepMarginMs either way) measure the
+// outage to the tick; others say nothing of it, and its first frame's interval is the time
+// between the two frames' arrival. Either way the outage keeps its length in a record that goes
+// on across the streams, and the ticks the intervals before left over (66 after two steps of
+// 3,003) are kept: the frame after it plays them. The last frame before the outage came at
+// 1,066 ms; the one after the new stream's first comes 33 ms after it, a step of 3,003 later.
+TEST_F(SystemBufferTest, TheFirstFrameOfANewStreamKeepsTheOutageAndTheTicksLeftOver) {
+  constexpr std::uint32_t kLastPts = 906006;
+  constexpr std::uint32_t kOnBy5001 = kLastPts + 450030;  // 5,000.33 ms after the last frame
   const struct Case {
     const char* name;
-    std::uint32_t firstPts;  // of the new stream
+    std::uint32_t firstPts;   // of the new stream
+    std::uint32_t arrivalMs;  // of its first frame
+    std::uint32_t interval;   // of its first frame
+    std::uint32_t next;       // of the frame after it
   } cases[] = {
-      {"stamps begun anew", 0},
-      {"stamps going on", 906006 + 450000},
-      {"stamps an hour ahead", 906006 + 3600u * 90000u},
+      {"stamps begun anew", 0, 6066, 5000, 34},
+      {"stamps an hour ahead", kLastPts + 3600u * 90000u, 6066, 5000, 34},
+      {"stamps set back a thousand seconds", kLastPts - 1000u * 90000u, 6066, 5000, 34},
+      {"stamps going on, the frame 3 ms late", kOnBy5001, 6069, 5001, 33},
+      {"stamps going on, the last frame before 1.9 s late", kOnBy5001, 1066 + 3100, 5001, 33},
+      {"stamps 2.1 s beyond the arrival", kOnBy5001, 1066 + 2900, 2900, 34},
+      {"stamps 2.1 s short of the arrival", kOnBy5001, 1066 + 7100, 7100, 34},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,13 +156,13 @@ TEST_F(SystemBufferTest, TheFirstFrameOfANewStreamIsMeasuredByItsArrival) {
     };
     store(900000, 1000, true);
     store(903003, 1033, false);
-    store(906006, 1066, false);
-    store(c.firstPts, 6066, true);
-    store(c.firstPts + 3003, 6100, false);
+    store(kLastPts, 1066, false);
+    store(c.firstPts, c.arrivalMs, true);
+    store(c.firstPts + 3003, c.arrivalMs + 33, false);
     EXPECT_EQ(ring.Descriptor(0).dwInterval, kNoPreviousFrame);
     EXPECT_EQ(ring.Descriptor(2).dwInterval, 33u);
-    EXPECT_EQ(ring.Descriptor(3).dwInterval, 5000u);
-    EXPECT_EQ(ring.Descriptor(4).dwInterval, 33u);
+    EXPECT_EQ(ring.Descriptor(3).dwInterval, c.interval);
+    EXPECT_EQ(ring.Descriptor(4).dwInterval, c.next);
   }
 }
 
@@ -258,6 +271,82 @@ TEST(SystemBufferIntervalTest, IntervalsAddUpToTheStampsSpan) {
       ASSERT_TRUE(ring.Store(audio, context));
     }
     EXPECT_EQ(sum, std::uint64_t{17999} * step / 90) << step;
+  }
+}
+
+// Five hundred new streams at 30 frames a second, their stamps begun anew each time, after
+// outages of up to a minute: the intervals the stamps measure add up to their span however many
+// streams the ticks left over were carried across (dropped at each new stream, they would cost
+// half a millisecond a stream), and each stream's first frame holds its outage. The play clock
+// sums both, and an audio block lies where the video frame before it lies.
+TEST(SystemBufferIntervalTest, TheTicksLeftOverAreCarriedAcrossEveryNewStream) {
+  CSystemBuffer ring;
+  ASSERT_TRUE(ring.Allocate());
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<std::uint32_t> outageMs(1, 60000);
+  std::uniform_int_distribution<std::uint32_t> frames(2, 12);
+  RecordFrame audio;
+  const Bytes block(16);
+  audio.bytes = block;
+  audio.isAudio = true;
+  PlayPosition clock;
+  std::uint64_t stampMs = 0;
+  std::uint32_t streamStart = 5000;  // when the stream's first frame came (ms)
+  std::uint32_t outage = 0;          // since the last stream's last frame came
+  for (int stream = 0; stream < 500; ++stream) {
+    const std::uint32_t count = frames(random);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      RecordContext context = Context();
+      context.arrivalMs = streamStart + i * 3003 / 90;
+      context.firstOfStream = i == 0;
+      ASSERT_TRUE(ring.Store(Video(Bytes(4), i * 3003), context));
+      const std::uint32_t interval = ring.Descriptor(ring.NewestSlot()).dwInterval;
+      if (i > 0) {
+        ASSERT_TRUE(interval == 33 || interval == 34) << stream << " " << i;
+        clock.stampTicks += 3003;
+        stampMs += interval;
+      } else if (stream > 0) {
+        ASSERT_EQ(interval, outage) << stream;
+        clock.otherMs += interval;
+        ++clock.others;
+      }
+      ASSERT_EQ(ring.PlayTime(ring.NewestSlot()), clock) << stream << " " << i;
+      ASSERT_TRUE(ring.Store(audio, context));
+      ASSERT_EQ(ring.PlayTime(ring.NewestSlot()), clock) << stream << " " << i;
+    }
+    outage = outageMs(random);
+    streamStart += (count - 1) * 3003 / 90 + outage;
+  }
+  EXPECT_EQ(stampMs, clock.stampTicks / 90);
+}
+
+// A record's interval from one of its frames to the next, by their places on the play clock:
+// where only stamps measured the time between them (one step, or steps of frames the record did
+// not take) their ticks are carried on; where some of it was measured otherwise (an outage by
+// the frames' arrival, a frame time for a step of the device's clock) the stamps' part is
+// rounded and the carry left for the intervals the stamps measure next.
+TEST(PlayIntervalTest, StampsCarryTheirTicksAndOtherMeasuresLeaveTheCarry) {
+  const struct Case {
+    const char* name;
+    PlayPosition from, to;
+    std::uint32_t carry;
+    std::uint64_t interval;
+    std::uint32_t carryAfter;
+  } cases[] = {
+      {"a step of stamps", {0, 0, 0}, {3003, 0, 0}, 0, 33, 33},
+      {"a step of stamps, 66 ticks carried", {0, 0, 0}, {3003, 0, 0}, 66, 34, 9},
+      {"three steps of frames not taken", {1000, 7, 1}, {10009, 7, 1}, 66, 100, 75},
+      {"an outage by the frames' arrival", {1000, 7, 1}, {1000, 5007, 2}, 66, 5000, 66},
+      {"an outage and a step, rounded down", {1000, 7, 1}, {4003, 5007, 2}, 66, 5033, 66},
+      {"an outage and two steps, rounded up", {1000, 7, 1}, {7006, 5007, 2}, 66, 5067, 66},
+      {"a frame time for a step of the clock", {1000, 7, 1}, {1000, 40, 2}, 89, 33, 89},
+      {"no time at all", {1000, 7, 1}, {1000, 7, 1}, 89, 0, 89},
+      {"a day of stamps", {0, 0, 0}, {86400ull * 90000 + 45, 0, 0}, 50, 86400001, 5},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t carry = c.carry;
+    EXPECT_EQ(PlayInterval(c.from, c.to, carry), c.interval) << c.name;
+    EXPECT_EQ(carry, c.carryAfter) << c.name;
   }
 }
 

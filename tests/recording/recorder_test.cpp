@@ -162,11 +162,18 @@ class RecorderTest : public ::testing::Test {
   }
 
   // The alarm list of the program folder, by the files its entries name.
+  // The files the alarm list on the disk names, read as they are: a look that writes nothing
+  // (a list loaded through the database would be made when missing, waiting for the disk).
   std::vector<std::string> ListedFiles() {
     g_AlarmDatabase.SetProgramDir(program.string());
+    const std::filesystem::path list = program / kAlarmDataFileName;
     std::vector<std::string> names;
+    if (!std::filesystem::exists(list)) {
+      return names;
+    }
+    const std::vector<std::uint8_t> bytes = ReadFile(list.string());
     for (const AlarmDataRecord& entry :
-         g_AlarmDatabase.LoadList().value_or(std::vector<AlarmDataRecord>{})) {
+         ParseAlarmData(bytes).value_or(std::vector<AlarmDataRecord>{})) {
       names.push_back(entry.FileName());
     }
     return names;

@@ -275,8 +275,8 @@ RecorderState CRecorder::StartState() {
 
 void CRecorder::WriteSlot(std::size_t slot, bool first) {
   const CSystemBuffer& ring = *m_env.ring;
-  const Vs4Status status =
-      m_Writer->WriteFrame(ring.Descriptor(slot), ring.Frame(slot), ring.Kind(slot), first);
+  const Vs4Status status = m_Writer->WriteFrame(ring.Descriptor(slot), ring.Frame(slot),
+                                                ring.Kind(slot), first, ring.PlayTime(slot));
   if (status == Vs4Status::kWriteFailed) {
     m_lastStatus = status;
     m_state = RecorderState::kStop;

@@ -31,6 +31,8 @@ void CVs4Writer::Start(std::unique_ptr<IRecordSink> sink) {
   m_offset = kVs4HeaderBytes;
   m_framesKept = 0;
   m_failed = false;
+  m_videoAt.reset();
+  m_stampCarry = 0;
 }
 
 Vs4Status CVs4Writer::WriteHeader(const Vs4FileHeader& header) {
@@ -46,7 +48,8 @@ Vs4Status CVs4Writer::WriteHeader(const Vs4FileHeader& header) {
 }
 
 Vs4Status CVs4Writer::WriteFrame(Vs4FrameDescriptor descriptor, std::span<const std::uint8_t> bytes,
-                                 std::uint32_t kind, bool firstOfPreRecord) {
+                                 std::uint32_t kind, bool firstOfPreRecord,
+                                 std::optional<PlayPosition> at) {
   if (!m_sink) {
     return Vs4Status::kNotOpen;
   }
@@ -58,8 +61,17 @@ Vs4Status CVs4Writer::WriteFrame(Vs4FrameDescriptor descriptor, std::span<const 
   }
   descriptor.dwNumber = static_cast<std::uint32_t>(m_index.size() + 1);
   descriptor.dwLength = static_cast<std::uint32_t>(bytes.size());
+  const bool video = kind != kFrameKindAudio;
+  // The file's intervals carry their ticks on from its first video frame, where the play
+  // clock's carry is (the ring's intervals are then the file's, frame for frame).
+  std::uint32_t carry = m_videoAt ? m_stampCarry
+                        : at      ? static_cast<std::uint32_t>(at->stampTicks % kStampTicksPerMs)
+                                  : 0;
   if (firstOfPreRecord) {
     descriptor.dwInterval = kVs4NoPreviousFrame;
+  } else if (video && at && m_videoAt) {
+    descriptor.dwInterval = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(PlayInterval(*m_videoAt, *at, carry), kVs4MaxInterval));
   }
   const auto head = descriptor.Bytes();
   if (!m_sink->WriteAt(m_offset, head) || !m_sink->WriteAt(m_offset + head.size(), bytes)) {
@@ -71,6 +83,10 @@ Vs4Status CVs4Writer::WriteFrame(Vs4FrameDescriptor descriptor, std::span<const 
   m_index.push_back({m_index.empty() ? 0u : static_cast<std::uint32_t>(m_offset), kind});
   m_offsets.push_back(m_offset);
   m_offset += head.size() + bytes.size();
+  if (video) {
+    m_videoAt = at;
+    m_stampCarry = carry;
+  }
   return Vs4Status::kOk;
 }
 

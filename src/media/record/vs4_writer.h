@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "media/record/record_sink.h"
 #include "media/record/vs4_format.h"
+#include "media/stamp_interval.h"
 
 enum class Vs4Status {
   kOk,
@@ -48,10 +50,15 @@ class CVs4Writer {
 
   // Writes the header at offset 0 (frame count and end second as given).
   Vs4Status WriteHeader(const Vs4FileHeader& header);
-  // Writes one frame: descriptor (its number replaced by the running number, its interval by
-  // 65535 when firstOfPreRecord) and bytes; kind goes into the index.
+  // Writes one frame: descriptor (its number replaced by the running number) and bytes; kind
+  // goes into the index. A video frame's interval becomes 65535 when firstOfPreRecord; else,
+  // given its place on the play clock (CSystemBuffer::PlayTime) after a video frame of the file
+  // given its own, the time between the two (PlayInterval, at most kVs4MaxInterval): frames
+  // between them that the record did not take keep their time in it, and the ticks the
+  // intervals leave over are carried from frame to frame of the file.
   Vs4Status WriteFrame(Vs4FrameDescriptor descriptor, std::span<const std::uint8_t> bytes,
-                       std::uint32_t kind, bool firstOfPreRecord = false);
+                       std::uint32_t kind, bool firstOfPreRecord = false,
+                       std::optional<PlayPosition> at = std::nullopt);
   // Finishes the file: index and trailer on the disk (WriteVs4Tail), then the header with the
   // frame count and end second, close. One sync per record end. kOk when the file holds every
   // frame written; kWriteFailed when a write failed at any time (the file then still holds a
@@ -87,4 +94,6 @@ class CVs4Writer {
   std::uint64_t m_offset = kVs4HeaderBytes;
   std::uint32_t m_framesKept = 0;
   bool m_failed = false;
+  std::optional<PlayPosition> m_videoAt;  // of the last video frame written
+  std::uint32_t m_stampCarry = 0;         // the ticks the file's intervals left over
 };
