@@ -190,6 +190,8 @@ class RecordAcrossStreamsTest : public ::testing::Test {
   Vs4File StopAndRead() {
     EXPECT_TRUE(fakes::WaitUntil([&] { return m_user->FreeSem().Count() == 1; }));
     EXPECT_TRUE(m_user->StopRecord());
+    // The stop hands the file over; it is finished off the frames' path.
+    EXPECT_TRUE(m_user->WaitForFinishes(10000));
     std::ifstream in(m_user->LastFileName(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     Vs4ReadError error{};
