@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 
 #include "app/app_seams.h"
 #include "app/relogin_thread.h"
+#include "fakes/await.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
 #include "fakes/stream_packets.h"
@@ -257,11 +259,13 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
   EXPECT_GT(record->frames.size(), 20u);
   // The settings are written.
   EXPECT_TRUE(std::filesystem::exists(settings));
-  // The device was told the session ends.
-  bool toldClose = false;
-  for (const std::string& datagram : m_web.Datagrams())
-    toldClose = toldClose || datagram.find("Connection: Close\r\n") != std::string::npos;
-  EXPECT_TRUE(toldClose);
+  // The device was told the session ends (the fake server takes the datagram on its own thread).
+  EXPECT_TRUE(fakes::Await("the datagram that tells the device the session ends", [this] {
+    const auto datagrams = m_web.Datagrams();
+    return std::ranges::any_of(datagrams, [](const std::string& datagram) {
+      return datagram.find("Connection: Close\r\n") != std::string::npos;
+    });
+  }));
   // So was the session of a re-login the signal cut short after its login.
   if (c.scene == Scene::kSlowStreamRequest) {
     EXPECT_EQ(m_web.Sessions().opened, 2u);
