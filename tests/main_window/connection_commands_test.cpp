@@ -11,6 +11,7 @@
 #include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "commands_fixture.h"
+#include "fakes/await.h"
 #include "fakes/wait_until.h"
 #include "media/record/recorder.h"
 #include "platform/audio_out.h"
@@ -776,9 +777,12 @@ TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   // While recording RECORD always stops, connected or not.
   app.m_bConnected = 0;
   Press(IDC_RECORD);
-  EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  // The recorder's thread finishes the record: within the press, or (on a busy machine) a moment
+  // later, when its close is told to the window.
+  ASSERT_TRUE(fakes::Await("the record finished and RECORD on its button", [&] {
+    return !app.m_UserRecord.HasOpenFile() && window.Button(IDC_RECORD)->CurrentState() == 0;
+  }));
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
-  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   // No frame reached the record (no stream runs here): it leaves no file.
   EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
   EXPECT_FALSE(std::filesystem::exists(app.m_UserRecord.LastFileName()));
@@ -805,7 +809,8 @@ TEST_F(ConnectionTest, TheRecordButtonShowsTheRecorderWhenTheEngineAsks) {
   refreshFromAnotherThread();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
-  ASSERT_TRUE(app.m_UserRecord.StopRecord());
+  app.m_UserRecord.StopRecord();  // true unless the recorder's thread finishes it late
+  ASSERT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
   refreshFromAnotherThread();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
@@ -870,7 +875,7 @@ TEST_F(ConnectionTest, RecordIntoAFolderItCannotWriteTellsItAndWorksOnceItCan) {
   EXPECT_TRUE(app.m_UserRecord.HasOpenFile());
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   Press(IDC_RECORD);
-  EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  EXPECT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
   EXPECT_EQ(Messages().size(), 1u);
 }
 

@@ -388,13 +388,20 @@ std::vector<std::string> WithLossAsN(const std::vector<std::string>& texts,
   return result;
 }
 
+// The LosePercent a receiver report tells (none when it counted no packet).
+std::optional<int> LossOf(const std::string& datagram) {
+  const std::size_t at = datagram.find("LosePercent: ");
+  if (at == std::string::npos)
+    return std::nullopt;
+  return std::atoi(datagram.c_str() + at + 13);
+}
+
 // The LosePercent values of the receiver reports the server received.
 std::vector<int> ReportedLosses(const fakes::FakeVideoServer& web) {
   std::vector<int> losses;
   for (const std::string& datagram : web.Datagrams()) {
-    const std::size_t at = datagram.find("LosePercent: ");
-    if (at != std::string::npos)
-      losses.push_back(std::atoi(datagram.c_str() + at + 13));
+    if (const std::optional<int> loss = LossOf(datagram))
+      losses.push_back(*loss);
   }
   return losses;
 }
@@ -439,23 +446,15 @@ class ReceiverClock {
   std::optional<std::int64_t> m_bytesAtStep;
 };
 
-// The LosePercent a receiver report tells (none when it counted no packet).
-std::optional<int> LossOf(const std::string& datagram) {
-  const std::size_t at = datagram.find("LosePercent: ");
-  if (at == std::string::npos)
-    return std::nullopt;
-  return std::atoi(datagram.c_str() + at + 13);
-}
-
 // Runs a stream that forms no picture to the receiver's give-up, which comes once more than 10 s
 // of the engine's clock have passed since the stream began, where the clock still stands. The
 // receiver report's periods run on the same clock: at the end of each the clock stops until the
 // report has gone out, the report thread waits its next period and the status line shows the
 // loss the report told. Every report of the session is then sent and told before the stream is
 // given up, however late the report thread runs.
-testing::AssertionResult RunToTheGiveUp(platform::testing::ManualClock& clock,
-                                        const fakes::FakeVideoServer& web,
-                                        const ShownTexts& shown) {
+::testing::AssertionResult RunToTheGiveUp(platform::testing::ManualClock& clock,
+                                          const fakes::FakeVideoServer& web,
+                                          const ShownTexts& shown) {
   auto begun =
       fakes::AwaitWaitBegun(clock, kReceiverReportPeriodMs, "the receiver report's first period");
   if (!begun)
@@ -658,13 +657,8 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
     EXPECT_EQ(request.commands.front(), "Mpeg4");
   }
   // The reports of the first session (every 5 s of the clock) tell of frames lost.
-  int worstLoss = 0;
-  for (const std::string& datagram : web.Datagrams()) {
-    const std::size_t at = datagram.find("LosePercent: ");
-    if (at != std::string::npos)
-      worstLoss = std::max(worstLoss, std::atoi(datagram.c_str() + at + 13));
-  }
-  EXPECT_GT(worstLoss, 0);
+  const std::vector<int> reported = ReportedLosses(web);
+  EXPECT_TRUE(std::ranges::any_of(reported, [](int loss) { return loss > 0; }));
   watching = nullptr;
   shown.reset();
 }
@@ -1317,9 +1311,12 @@ TEST_F(EndToEndTest, RecordWritesARecordFileThatReadsBack) {
     ASSERT_TRUE(Await("40 frames shown while recording",
                       [&] { return g_lpApp->m_dwDisplayedFrames.load() > framesAtStart + 40; }));
     QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
+    // The recorder's thread finishes the record: within the press, or (on a busy machine) a
+    // moment later, when its close is told to the window.
+    ASSERT_TRUE(Await("the record finished and RECORD on its button", [&] {
+      return !g_lpApp->m_UserRecord.HasOpenFile() && window.Button(IDC_RECORD)->CurrentState() == 0;
+    }));
     EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
-    EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
-    EXPECT_FALSE(g_lpApp->m_UserRecord.HasOpenFile());
     file = g_lpApp->m_UserRecord.LastFileName();
   });
   ASSERT_FALSE(file.empty());
@@ -1574,10 +1571,11 @@ class OutageRecordTest : public OutageTest {
       ProcessEvents();  // what the re-login queued for the window
       outcome.buttonState = window.Button(IDC_RECORD)->CurrentState();
       outcome.fileOpen = g_lpApp->m_UserRecord.HasOpenFile();
-      // A record still open is stopped as its button stops it.
+      // A record still open is stopped as its button stops it (its thread finishes it).
       if (outcome.fileOpen)
         QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
-      EXPECT_FALSE(g_lpApp->m_UserRecord.HasOpenFile());
+      EXPECT_TRUE(
+          Await("the record finished", [] { return !g_lpApp->m_UserRecord.HasOpenFile(); }));
     });
     std::ifstream in(file, std::ios::binary);
     outcome.fileLeft = static_cast<bool>(in);
