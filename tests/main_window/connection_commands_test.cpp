@@ -475,7 +475,8 @@ TEST_F(ConnectionTest, AvSwitchRefusalsKeepTheOptionAndTheFace) {
   std::string path = m_folder.Dir();
   ASSERT_TRUE(app.m_UserRecord.OpenRecordFile(path, 4));
   Press(IDC_AV_SWITCH);
-  ASSERT_TRUE(app.m_UserRecord.StopRecord());
+  app.m_UserRecord.StopRecord();  // true unless the recorder's thread finishes it late
+  ASSERT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
   app.m_bConnected = 0;
   Press(IDC_AV_SWITCH);
   EXPECT_EQ(Messages(), (std::vector<std::string>{

@@ -26,6 +26,7 @@
 #include "fakes/fake_video_server.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
+#include "media/compose.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
 #include "platform/end_signals.h"
@@ -191,7 +192,7 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
       return answer;
     });
   }
-  enum class Phase { kPicture, kRecording, kWaiting, kDone } phase = Phase::kPicture;
+  enum class Phase { kPicture, kBegun, kRecording, kWaiting, kDone } phase = Phase::kPicture;
   std::uint32_t framesAtRecord = 0;
   std::string recordFile;
   const std::filesystem::path settings = m_folder / "Setting.ini";
@@ -204,12 +205,20 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
         if (g_lpApp->m_dwDisplayedFrames.load() > 5) {
           QTest::mouseClick(window->Button(mainwin::IDC_RECORD), Qt::LeftButton);
           recordFile = g_lpApp->m_UserRecord.LastFileName();
-          framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
-          phase = Phase::kRecording;
+          phase = Phase::kBegun;
         }
         return false;
+      case Phase::kBegun:
+        // The recorder's thread has begun the record: every frame filed from now on is in it.
+        if (!g_lpApp->m_UserRecord.IsRecording())
+          return false;
+        framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
+        phase = Phase::kRecording;
+        return false;
       case Phase::kRecording:
-        if (g_lpApp->m_dwDisplayedFrames.load() < framesAtRecord + 30)
+        // A picture shown was filed before it, at most a decoded ring ahead: 30 frames shown
+        // beyond that ring were filed into the record.
+        if (g_lpApp->m_dwDisplayedFrames.load() < framesAtRecord + kDecodedRingSlots + 30)
           return false;
         // Start-up read the settings file long ago; the end writes it again.
         std::filesystem::remove(settings);
