@@ -43,6 +43,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -107,8 +108,18 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
   // Runs start-up to its end with `script` run once from the window's loop as soon as the main
   // window shows: its steps await what they look at (fakes::Await, which delivers the window's
   // events while it waits). The window is then closed through the life-time-over message, also
-  // when a failed assertion ended the script early.
+  // when a failed assertion ended the script early. A test that failed prints the program's trace
+  // of the run: what the engine did tells why an awaited step did not come.
   void RunProgram(const std::function<void(CKavelinDlg&)>& script) {
+    struct Trace {
+      std::mutex lock;
+      std::vector<std::string> lines;
+    };
+    const auto trace = std::make_shared<Trace>();  // a thread given up may still trace
+    app::SetTraceObserver([trace](const std::string& line) {
+      const std::lock_guard guard(trace->lock);
+      trace->lines.push_back(line);
+    });
     bool ran = false;
     QTimer timer;
     timer.setInterval(20);
@@ -132,6 +143,14 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     timer.stop();
     theApp.ExitInstance();
     EXPECT_TRUE(ran) << "the main window never showed";
+    app::SetTraceObserver(nullptr);
+    if (HasFailure()) {
+      const std::lock_guard guard(trace->lock);
+      std::string text;
+      for (const std::string& line : trace->lines)
+        text += line.ends_with('\n') ? line : line + '\n';
+      std::fprintf(stderr, "The program's trace:\n%s", text.c_str());
+    }
   }
 
   // Runs the program on the stream (video format decodeType, "AvSwitch Option" 1) with the reply
