@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -479,8 +480,13 @@ TEST_P(ReLoginEndTest, AReLoginUnderWayGoesNoFurtherOnceTheEndBegins) {
   app::StoreHandle(g_lpApp->m_hInitDoneEvent, std::make_shared<platform::Event>());
   auto startVideo = std::make_shared<platform::Event>();
   app::StoreHandle(g_lpApp->StartToGetJpegImageEvent, startVideo);
-  ASSERT_TRUE(app::StartEngineThread(g_lpApp->h_ReLoginThread, g_lpApp->h_ReLoginThreadId,
-                                     "ReLoginThread", ReLoginThread));
+  {
+    // Started as the kernel thread starts it, under the lock the end begins under: an end begun
+    // as the login is answered finds the thread's handle stored, and its stop reaches the thread.
+    const std::lock_guard reLoginStart(g_lpApp->m_reLoginStartLock);
+    ASSERT_TRUE(app::StartEngineThread(g_lpApp->h_ReLoginThread, g_lpApp->h_ReLoginThreadId,
+                                       "ReLoginThread", ReLoginThread));
+  }
   std::optional<TermArrived> term;
   if (when != EndDuringReLogin::kCloseAsTheLoginIsAnswered) {
     ASSERT_TRUE(m_clock.WaitForWaiters(1));  // the 2 s pause after the refused attempt

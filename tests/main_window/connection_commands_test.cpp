@@ -11,6 +11,7 @@
 #include "app/program_end.h"
 #include "app/relogin_thread.h"
 #include "commands_fixture.h"
+#include "fakes/await.h"
 #include "fakes/wait_until.h"
 #include "media/record/recorder.h"
 #include "platform/audio_out.h"
@@ -474,7 +475,8 @@ TEST_F(ConnectionTest, AvSwitchRefusalsKeepTheOptionAndTheFace) {
   std::string path = m_folder.Dir();
   ASSERT_TRUE(app.m_UserRecord.OpenRecordFile(path, 4));
   Press(IDC_AV_SWITCH);
-  ASSERT_TRUE(app.m_UserRecord.StopRecord());
+  app.m_UserRecord.StopRecord();  // true unless the recorder's thread finishes it late
+  ASSERT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
   app.m_bConnected = 0;
   Press(IDC_AV_SWITCH);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
@@ -777,9 +779,12 @@ TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   // While recording RECORD always stops, connected or not.
   app.m_bConnected = 0;
   Press(IDC_RECORD);
-  EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  // The recorder's thread finishes the record: within the press, or (on a busy machine) a moment
+  // later, when its close is told to the window.
+  ASSERT_TRUE(fakes::Await("the record finished and RECORD on its button", [&] {
+    return !app.m_UserRecord.HasOpenFile() && window.Button(IDC_RECORD)->CurrentState() == 0;
+  }));
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
-  EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   // No frame reached the record (no stream runs here): once finished, it leaves no file.
   ASSERT_TRUE(app.m_UserRecord.WaitForFinishes(20000));
   EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
@@ -807,7 +812,8 @@ TEST_F(ConnectionTest, TheRecordButtonShowsTheRecorderWhenTheEngineAsks) {
   refreshFromAnotherThread();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
-  ASSERT_TRUE(app.m_UserRecord.StopRecord());
+  app.m_UserRecord.StopRecord();  // true unless the recorder's thread finishes it late
+  ASSERT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
   refreshFromAnotherThread();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
@@ -872,7 +878,7 @@ TEST_F(ConnectionTest, RecordIntoAFolderItCannotWriteTellsItAndWorksOnceItCan) {
   EXPECT_TRUE(app.m_UserRecord.HasOpenFile());
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   Press(IDC_RECORD);
-  EXPECT_FALSE(app.m_UserRecord.HasOpenFile());
+  EXPECT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
   EXPECT_EQ(Messages().size(), 1u);
 }
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -21,10 +22,12 @@
 
 #include "app/app_seams.h"
 #include "app/relogin_thread.h"
+#include "fakes/await.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
+#include "media/compose.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
 #include "platform/disk_sync.h"
@@ -191,7 +194,7 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
       return answer;
     });
   }
-  enum class Phase { kPicture, kRecording, kWaiting, kDone } phase = Phase::kPicture;
+  enum class Phase { kPicture, kBegun, kRecording, kWaiting, kDone } phase = Phase::kPicture;
   std::uint32_t framesAtRecord = 0;
   std::string recordFile;
   const std::filesystem::path settings = m_folder / "Setting.ini";
@@ -204,12 +207,20 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
         if (g_lpApp->m_dwDisplayedFrames.load() > 5) {
           QTest::mouseClick(window->Button(mainwin::IDC_RECORD), Qt::LeftButton);
           recordFile = g_lpApp->m_UserRecord.LastFileName();
-          framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
-          phase = Phase::kRecording;
+          phase = Phase::kBegun;
         }
         return false;
+      case Phase::kBegun:
+        // The recorder's thread has begun the record: every frame filed from now on is in it.
+        if (!g_lpApp->m_UserRecord.IsRecording())
+          return false;
+        framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
+        phase = Phase::kRecording;
+        return false;
       case Phase::kRecording:
-        if (g_lpApp->m_dwDisplayedFrames.load() < framesAtRecord + 30)
+        // A picture shown was filed before it, at most a decoded ring ahead: 30 frames shown
+        // beyond that ring were filed into the record.
+        if (g_lpApp->m_dwDisplayedFrames.load() < framesAtRecord + kDecodedRingSlots + 30)
           return false;
         // Start-up read the settings file long ago; the end writes it again.
         std::filesystem::remove(settings);
@@ -259,11 +270,13 @@ TEST_P(EndSignalTest, TheSignalEndsTheProgramAsCloseEndsIt) {
   EXPECT_GT(record->frames.size(), 20u);
   // The settings are written.
   EXPECT_TRUE(std::filesystem::exists(settings));
-  // The device was told the session ends.
-  bool toldClose = false;
-  for (const std::string& datagram : m_web.Datagrams())
-    toldClose = toldClose || datagram.find("Connection: Close\r\n") != std::string::npos;
-  EXPECT_TRUE(toldClose);
+  // The device was told the session ends (the fake server takes the datagram on its own thread).
+  EXPECT_TRUE(fakes::Await("the datagram that tells the device the session ends", [this] {
+    const auto datagrams = m_web.Datagrams();
+    return std::ranges::any_of(datagrams, [](const std::string& datagram) {
+      return datagram.find("Connection: Close\r\n") != std::string::npos;
+    });
+  }));
   // So was the session of a re-login the signal cut short after its login.
   if (c.scene == Scene::kSlowStreamRequest) {
     EXPECT_EQ(m_web.Sessions().opened, 2u);

@@ -15,6 +15,7 @@
 #include "app/stream_stand_ins.h"
 #include "codec/context/mpeg4_decoder_context.h"
 #include "codec/jpeg_frame/jpeg_frame.h"
+#include "fakes/await.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
 #include "fakes/mpeg4_vol.h"
@@ -27,6 +28,7 @@
 #include "media/frame_info_block.h"
 #include "media/media_hooks.h"
 #include "media/other_size_watch.h"
+#include "media/receiver_report.h"
 #include "media/record/recorder.h"
 #include "media/record/vs4_format.h"
 #include "media/recording_hooks.h"
@@ -41,6 +43,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -52,6 +55,11 @@ namespace main_window_test {
 namespace {
 
 using namespace mainwin;
+using fakes::Await;
+using fakes::Events;
+using fakes::HoldsFor;
+using fakes::kAwaitLimit;
+using fakes::PassTimedWait;
 using Picture = std::vector<std::uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -97,45 +105,63 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     app::SetMediaHooks(hooks);
   }
 
-  // Runs start-up to its end with `step` called every 20 ms from the window's loop until it
-  // returns true; the window is then closed through the life-time-over message. A step that
-  // never finishes closes the window after the time limit.
-  void RunProgram(const std::function<bool(CKavelinDlg&)>& step) {
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(60);
-    bool finished = false;
+  // Runs start-up to its end with `script` run once from the window's loop as soon as the main
+  // window shows: its steps await what they look at (fakes::Await, which delivers the window's
+  // events while it waits). The window is then closed through the life-time-over message, also
+  // when a failed assertion ended the script early. A test that failed prints the program's trace
+  // of the run: what the engine did tells why an awaited step did not come.
+  void RunProgram(const std::function<void(CKavelinDlg&)>& script) {
+    struct Trace {
+      std::mutex lock;
+      std::vector<std::string> lines;
+    };
+    const auto trace = std::make_shared<Trace>();  // a thread given up may still trace
+    app::SetTraceObserver([trace](const std::string& line) {
+      const std::lock_guard guard(trace->lock);
+      trace->lines.push_back(line);
+    });
+    bool ran = false;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-      CKavelinDlg* window = nullptr;
+      CKavelinDlg* shown = nullptr;
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* main = qobject_cast<CKavelinDlg*>(widget); main && main->isVisible())
-          window = main;
+          shown = main;
       }
-      if (window == nullptr || finished)
+      if (shown == nullptr || ran)
         return;
-      const bool timedOut = SteadyClock::now() > deadline;
-      if (timedOut || step(*window)) {
-        finished = true;
-        m_timedOut = timedOut;
+      ran = true;
+      timer.stop();
+      const QPointer<CKavelinDlg> window(shown);
+      script(*window);
+      if (window)
         platform::PostMessage(window->Handle(), WM_LIFETIMEUP, 0, 0);
-      }
     });
     timer.start();
     EXPECT_EQ(theApp.InitInstance(), 0);
     timer.stop();
     theApp.ExitInstance();
-    EXPECT_FALSE(m_timedOut);
+    EXPECT_TRUE(ran) << "the main window never showed";
+    app::SetTraceObserver(nullptr);
+    if (HasFailure()) {
+      const std::lock_guard guard(trace->lock);
+      std::string text;
+      for (const std::string& line : trace->lines)
+        text += line.ends_with('\n') ? line : line + '\n';
+      std::fprintf(stderr, "The program's trace:\n%s", text.c_str());
+    }
   }
 
   // Runs the program on the stream (video format decodeType, "AvSwitch Option" 1) with the reply
-  // given, `step` called as RunProgram calls it, until the session runs audio only for its
+  // given, `first` run first in the program's script, until the session runs audio only for its
   // pictures, which the stream brings: the message once, which says so, the login window never
   // again, the stream asked for audio after its video, and the option chosen, 1, still the one
   // saved after Close. (A program that ended the session there would be refused at its third
   // login, which the web server does not take.)
   void ExpectTheSessionGoesOnAudioOnly(
       fakes::FakeStreamServer& stream, int decodeType, const std::string& reply,
-      const std::string& message, const std::function<void()>& step = [] {}) {
+      const std::string& message, const std::function<void()>& first = [] {}) {
     stream.SetAudioClip(fakes::AudioClip(64, 512));
     fakes::FakeVideoServer web;
     web.SetStreamReply(reply);
@@ -145,11 +171,11 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     AudioOnlyWatch audioOnly(stream, 2);
     int face = -1;
     RunProgram([&](CKavelinDlg& window) {
-      step();
-      if (!audioOnly.Runs())
-        return false;
+      first();
+      if (HasFatalFailure())
+        return;
+      ASSERT_TRUE(Await("the session going on audio only", [&] { return audioOnly.Runs(); }));
       face = window.Button(IDC_AV_SWITCH)->CurrentState();
-      return true;
     });
     ASSERT_EQ(m_box->Count(), 1u);
     EXPECT_EQ(m_box->Shown()[0].text, message + " The session is audio only.");
@@ -218,8 +244,6 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
     }
     return false;
   }
-
-  bool m_timedOut = false;
 };
 
 TEST_F(EndToEndTest, Mpeg4OverUdpShowsThePictureAndItsRates) {
@@ -245,20 +269,16 @@ TEST_F(EndToEndTest, Mpeg4OverUdpShowsThePictureAndItsRates) {
   web.SetStreamReply(StreamReply(stream.Port()));
   WriteSettings(web.WebPort(), 4, 0);
 
-  enum class Phase { kPicture, kRates, kDone } phase = Phase::kPicture;
   RunProgram([&](CKavelinDlg& window) {
-    if (phase == Phase::kPicture && ShowsOneOf(window, pictures, 176, 144)) {
-      EXPECT_EQ(window.VideoRect(), QRect(96, 132, 176, 144));
-      // Two seconds of measuring, without waiting for them.
-      g_lpApp->m_dwStreamStartTick = g_lpApp->m_dwStreamStartTick.load() - 2000;
-      phase = Phase::kRates;
-    } else if (phase == Phase::kRates && window.StatusText().startsWith("FR:")) {
-      EXPECT_TRUE(window.StatusText().contains(" fps DR:")) << window.StatusText().toStdString();
-      phase = Phase::kDone;
-    }
-    return phase == Phase::kDone;
+    ASSERT_TRUE(
+        Await("a picture of the clip", [&] { return ShowsOneOf(window, pictures, 176, 144); }));
+    EXPECT_EQ(window.VideoRect(), QRect(96, 132, 176, 144));
+    // Two seconds of measuring, without waiting for them.
+    g_lpApp->m_dwStreamStartTick = g_lpApp->m_dwStreamStartTick.load() - 2000;
+    ASSERT_TRUE(Await("the rates on the status line",
+                      [&] { return window.StatusText().startsWith("FR:"); }));
+    EXPECT_TRUE(window.StatusText().contains(" fps DR:")) << window.StatusText().toStdString();
   });
-  EXPECT_EQ(phase, Phase::kDone);
   ASSERT_FALSE(stream.Requests().empty());
   EXPECT_TRUE(stream.Requests().front().udp);
   EXPECT_EQ(stream.Requests().front().commands.front(), "Mpeg4");
@@ -295,38 +315,22 @@ TEST_F(EndToEndTest, JpegOverTcpComesBackAfterTheServerEndsTheStream) {
   web.SetStreamReply(StreamReply(stream.Port()));
   WriteSettings(web.WebPort(), 0, 1);
 
-  enum class Phase { kPicture, kReLogin, kBack, kDone } phase = Phase::kPicture;
-  std::uint32_t framesAtReLogin = 0;
   RunProgram([&](CKavelinDlg& window) {
-    switch (phase) {
-      case Phase::kPicture:
-        if (ShowsOneOf(window, pictures, 352, 288)) {
-          // The session has run for longer than a short one (which the re-login would first
-          // wait after): the re-login starts at once.
-          g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
-          stream.EndStreams();
-          phase = Phase::kReLogin;
-        }
-        break;
-      case Phase::kReLogin:
-        if (web.RequestsTo("/Login.cgi").size() >= 2) {
-          framesAtReLogin = g_lpApp->m_dwDisplayedFrames.load();
-          phase = Phase::kBack;
-        }
-        break;
-      case Phase::kBack:
-        if (stream.Requests().size() >= 2 &&
-            g_lpApp->m_dwDisplayedFrames.load() > framesAtReLogin + 5 &&
-            g_lpApp->m_bConnected.load() != 0 && ShowsOneOf(window, pictures, 352, 288)) {
-          phase = Phase::kDone;
-        }
-        break;
-      case Phase::kDone:
-        break;
-    }
-    return phase == Phase::kDone;
+    ASSERT_TRUE(
+        Await("a picture of the clip", [&] { return ShowsOneOf(window, pictures, 352, 288); }));
+    // The session has run for longer than a short one (which the re-login would first wait
+    // after): the re-login starts at once.
+    g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
+    stream.EndStreams();
+    ASSERT_TRUE(
+        Await("the re-login's login", [&] { return web.RequestsTo("/Login.cgi").size() >= 2; }));
+    const std::uint32_t framesAtReLogin = g_lpApp->m_dwDisplayedFrames.load();
+    ASSERT_TRUE(Await("the clip shown again in the session after the re-login", [&] {
+      return stream.Requests().size() >= 2 &&
+             g_lpApp->m_dwDisplayedFrames.load() > framesAtReLogin + 5 &&
+             g_lpApp->m_bConnected.load() != 0 && ShowsOneOf(window, pictures, 352, 288);
+    }));
   });
-  EXPECT_EQ(phase, Phase::kDone);
   ASSERT_GE(stream.Requests().size(), 2u);
   for (const auto& request : stream.Requests()) {
     EXPECT_FALSE(request.udp);
@@ -360,6 +364,11 @@ class ShownTexts final : public QObject {
   std::size_t Count(const std::string& text) const {
     const auto texts = Texts();
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+  }
+  // The text painted last ("" before any).
+  std::string Last() const {
+    const std::lock_guard lock(m_lock);
+    return m_texts.empty() ? std::string() : m_texts.back();
   }
 
  private:
@@ -398,13 +407,20 @@ std::vector<std::string> WithLossAsN(const std::vector<std::string>& texts,
   return result;
 }
 
+// The LosePercent a receiver report tells (none when it counted no packet).
+std::optional<int> LossOf(const std::string& datagram) {
+  const std::size_t at = datagram.find("LosePercent: ");
+  if (at == std::string::npos)
+    return std::nullopt;
+  return std::atoi(datagram.c_str() + at + 13);
+}
+
 // The LosePercent values of the receiver reports the server received.
 std::vector<int> ReportedLosses(const fakes::FakeVideoServer& web) {
   std::vector<int> losses;
   for (const std::string& datagram : web.Datagrams()) {
-    const std::size_t at = datagram.find("LosePercent: ");
-    if (at != std::string::npos)
-      losses.push_back(std::atoi(datagram.c_str() + at + 13));
+    if (const std::optional<int> loss = LossOf(datagram))
+      losses.push_back(*loss);
   }
   return losses;
 }
@@ -414,6 +430,77 @@ void ExpectReportedLosses(const std::vector<int>& shown, const fakes::FakeVideoS
   const std::vector<int> reported = ReportedLosses(web);
   for (const int loss : shown)
     EXPECT_NE(std::find(reported.begin(), reported.end(), loss), reported.end()) << loss;
+}
+
+// The engine's clock for a receiver that takes a stream: it moves in steps of at most 2 s, each
+// once the receiver has taken bytes since the step before. A wait for the next packet then never
+// spans a whole receive time-out (5 s over UDP, 7 s over TCP), which would end the stream as
+// silence does.
+class ReceiverClock {
+ public:
+  explicit ReceiverClock(platform::testing::ManualClock& clock) : m_clock(clock) {}
+
+  // Moves the clock on to `to` ms past where it stood at the start.
+  ::testing::AssertionResult AdvanceTo(std::uint32_t to) {
+    constexpr std::uint32_t kStepMs = 2000;
+    while (m_moved < to) {
+      if (m_bytesAtStep) {
+        const std::int64_t before = *m_bytesAtStep;
+        auto taken = Await("bytes the receiver takes at " + std::to_string(m_moved) + " ms",
+                           [&] { return g_lpApp->m_lReceivedBytes.load() > before; });
+        if (!taken)
+          return taken;
+      }
+      const std::uint32_t step = std::min(kStepMs, to - m_moved);
+      m_clock.Advance(step);
+      m_moved += step;
+      m_bytesAtStep = g_lpApp->m_lReceivedBytes.load();  // read after the step
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  platform::testing::ManualClock& m_clock;
+  std::uint32_t m_moved = 0;
+  std::optional<std::int64_t> m_bytesAtStep;
+};
+
+// Runs a stream that forms no picture to the receiver's give-up, which comes once more than 10 s
+// of the engine's clock have passed since the stream began, where the clock still stands. The
+// receiver report's periods run on the same clock: at the end of each the clock stops until the
+// report has gone out, the report thread waits its next period and the status line shows the
+// loss the report told. Every report of the session is then sent and told before the stream is
+// given up, however late the report thread runs.
+::testing::AssertionResult RunToTheGiveUp(platform::testing::ManualClock& clock,
+                                          const fakes::FakeVideoServer& web,
+                                          const ShownTexts& shown) {
+  auto begun =
+      fakes::AwaitWaitBegun(clock, kReceiverReportPeriodMs, "the receiver report's first period");
+  if (!begun)
+    return begun;
+  constexpr std::uint32_t kGiveUpMs = 10001;  // past the receivers' 10 s without a picture
+  ReceiverClock steps(clock);
+  for (std::uint32_t end = kReceiverReportPeriodMs; end < kGiveUpMs;
+       end += kReceiverReportPeriodMs) {
+    const std::size_t sent = web.Datagrams().size();
+    if (auto moved = steps.AdvanceTo(end); !moved)
+      return moved;
+    const std::string report = "the report of the period ending at " + std::to_string(end) + " ms";
+    auto told = Await(report + " and the report thread's next period", [&] {
+      return web.Datagrams().size() > sent && fakes::WaitBegun(clock, kReceiverReportPeriodMs);
+    });
+    if (!told)
+      return told;
+    const std::optional<int> loss = LossOf(web.Datagrams().back());
+    if (loss.value_or(0) > 0) {
+      const std::string text = DamagedStreamText(static_cast<std::uint32_t>(*loss));
+      if (auto painted = Await("\"" + text + "\" on the status line after " + report,
+                               [&] { return shown.Last() == text; });
+          !painted)
+        return painted;
+    }
+  }
+  return steps.AdvanceTo(kGiveUpMs);
 }
 
 // A UDP stream whose frames never complete is given up after 10 s of the engine's clock; the
@@ -457,90 +544,41 @@ TEST_F(EndToEndTest, UdpGivenUpLogsInAgainOverTcpAndTheStatusLineFollows) {
   });
   WriteSettings(web.WebPort(), 0, 0);
 
-  // Toward the give-up the clock moves in steps shorter than the UDP receive time-out, each
-  // once the receiver has taken bytes since the step before: a wait for the next packet then
-  // never spans a whole time-out (which would end the stream as silence does, over UDP again,
-  // instead of giving UDP up), and the frame the receiver began before the first step is the
-  // one whose time runs out.
-  constexpr std::uint32_t kStepMs = 2000;     // the UDP receive time-out is 5 s
-  constexpr std::uint32_t kGiveUpMs = 10001;  // past the 10 s without a frame
   // The connection poller sleeps a second on the clock once the main window opens, then ends
-  // (the server sets no life time). The first step waits for that sleep and ends it, so that
-  // the re-login's waits are the only timed ones later.
+  // (the server sets no life time). The first step toward the give-up waits for that sleep and
+  // ends it, so that the re-login's waits are the only timed ones later.
   constexpr std::uint32_t kPollerFirstSleepMs = 1000;
-  std::uint32_t moved = 0;
-  std::int64_t bytesAtStep = 0;
-  // Lets the clock run to the end of the re-login's wait of ms, once the re-login waits it and
-  // nothing waits less; false while it does not wait yet (tried again on the next round).
-  const auto passWait = [&](std::uint32_t ms) {
-    if (clock.NextTimeout() != ms)
-      return false;
-    clock.Advance(ms);
-    return true;
-  };
-  enum class Phase { kUdp, kReLogin, kFailed, kElapsed, kRetry, kPicture, kRates, kDone };
-  Phase phase = Phase::kUdp;
-  const auto last = [&] {
-    const auto texts = shown->Texts();
-    return texts.empty() ? std::string() : texts.back();
-  };
   RunProgram([&](CKavelinDlg& window) {
-    if (!shown) {
-      shown = std::make_unique<ShownTexts>(window);
-      watching = shown.get();
-    }
-    switch (phase) {
-      case Phase::kUdp: {
-        // The first step once the receiver assembles (it has given frames up) and the poller
-        // sleeps; the receiver gives UDP up once more than 10 s have passed without a frame.
-        const bool ready = moved == 0 ? g_lpApp->m_dwLostPackets.load() > 0 &&
-                                            last() == "Start to get image!!" &&
-                                            clock.NextTimeout() == kPollerFirstSleepMs
-                                      : g_lpApp->m_lReceivedBytes.load() > bytesAtStep;
-        if (ready) {
-          const std::uint32_t step = std::min(kStepMs, kGiveUpMs - moved);
-          clock.Advance(step);
-          moved += step;
-          bytesAtStep = g_lpApp->m_lReceivedBytes.load();  // read after the step
-          if (moved == kGiveUpMs)
-            phase = Phase::kReLogin;
-        }
-        break;
-      }
-      case Phase::kReLogin:  // the 2 s pause after the refused attempt
-        if (last() == "Start login" && logins.load() == 2 && passWait(kReLoginPauseMs))
-          phase = Phase::kFailed;
-        break;
-      case Phase::kFailed:  // the back-off
-        if (last() == "Login process is failed,wait a moment !!" && passWait(ReLoginBackOffMs(0)))
-          phase = Phase::kElapsed;
-        break;
-      case Phase::kElapsed:  // the 4 s pause
-        if (last() == "ESCAPED TIME:  00:02" && passWait(kReLoginAfterStatusMs))
-          phase = Phase::kRetry;
-        break;
-      case Phase::kRetry:
-        if (stream.Requests().size() >= 2 && !stream.Requests().back().udp)
-          phase = Phase::kPicture;
-        break;
-      case Phase::kPicture:
-        if (ShowsOneOf(window, pictures, 352, 288)) {
-          EXPECT_EQ(window.StatusText().toStdString(), "Start to get image!!");
-          clock.Advance(2000);  // two seconds of measuring
-          phase = Phase::kRates;
-        }
-        break;
-      case Phase::kRates:
-        if (last().rfind("FR:", 0) == 0)
-          phase = Phase::kDone;
-        break;
-      case Phase::kDone:
-        break;
-    }
-    return phase == Phase::kDone;
+    shown = std::make_unique<ShownTexts>(window);
+    watching = shown.get();
+    const auto last = [&] { return shown->Last(); };
+    ASSERT_TRUE(
+        Await("a frame given up, \"Start to get image!!\" and the poller's first sleep", [&] {
+          return g_lpApp->m_dwLostPackets.load() > 0 && last() == "Start to get image!!" &&
+                 clock.NextTimeout() == kPollerFirstSleepMs;
+        }));
+    // The frame the receiver began before the first step is the one whose time runs out.
+    ASSERT_TRUE(RunToTheGiveUp(clock, web, *shown));
+    ASSERT_TRUE(Await("\"Start login\" and the re-login's first login refused",
+                      [&] { return last() == "Start login" && logins.load() == 2; }));
+    ASSERT_TRUE(PassTimedWait(clock, kReLoginPauseMs, "the re-login's pause after the refusal"));
+    ASSERT_TRUE(Await("the failure told",
+                      [&] { return last() == "Login process is failed,wait a moment !!"; }));
+    ASSERT_TRUE(PassTimedWait(clock, ReLoginBackOffMs(0), "the re-login's back-off"));
+    ASSERT_TRUE(Await("the time elapsed told", [&] { return last() == "ESCAPED TIME:  00:02"; }));
+    ASSERT_TRUE(PassTimedWait(clock, kReLoginAfterStatusMs, "the re-login's pause after it"));
+    ASSERT_TRUE(Await("the stream asked for over TCP", [&] {
+      return stream.Requests().size() >= 2 && !stream.Requests().back().udp;
+    }));
+    ASSERT_TRUE(
+        Await("a picture of the clip", [&] { return ShowsOneOf(window, pictures, 352, 288); }));
+    EXPECT_EQ(window.StatusText().toStdString(), "Start to get image!!");
+    ASSERT_TRUE(Await("\"Start to get image!!\" on the status line",
+                      [&] { return last() == "Start to get image!!"; }));
+    clock.Advance(2000);  // two seconds of measuring
+    ASSERT_TRUE(Await("the rates on the status line", [&] { return last().rfind("FR:", 0) == 0; }));
   });
   app::SetClock(nullptr);
-  EXPECT_EQ(phase, Phase::kDone);
   ASSERT_NE(shown, nullptr);
   auto texts = shown->Texts();
   ASSERT_FALSE(texts.empty());
@@ -582,51 +620,40 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
   stream.SetFaults(faults);
   fakes::FakeVideoServer web;
   web.SetStreamReply(StreamReply(stream.Port(), "704x576"));
+  std::unique_ptr<ShownTexts> shown;
+  std::atomic<ShownTexts*> watching{nullptr};  // the same, for the fake server's thread
   std::mutex lock;
   std::vector<std::uint32_t> loginTicks;  // on the engine's clock
+  // The re-login's login is answered once the status line has shown "Start login".
   web.SetLoginCheck([&](const std::string&, const std::string&) {
-    const std::lock_guard guard(lock);
-    loginTicks.push_back(clock.Ticks());
+    std::size_t logins = 0;
+    {
+      const std::lock_guard guard(lock);
+      loginTicks.push_back(clock.Ticks());
+      logins = loginTicks.size();
+    }
+    if (logins == 2) {
+      fakes::WaitUntil([&] {
+        const ShownTexts* texts = watching.load();
+        return texts != nullptr && texts->Count("Start login") >= 1;
+      });
+    }
     return true;
   });
   WriteSettings(web.WebPort(), 4, 1);
-  std::unique_ptr<ShownTexts> shown;
 
-  // The clock moves in steps shorter than any receive time-out, each once the receiver has taken
-  // bytes since the step before, the first once it has lost a frame.
-  constexpr std::uint32_t kStepMs = 2000;
-  constexpr std::uint32_t kGiveUpMs = 10001;  // past the 10 s without a picture
-  std::uint32_t moved = 0;
-  std::int64_t bytesAtStep = 0;
-  enum class Phase { kStream, kReLogin, kDone } phase = Phase::kStream;
   RunProgram([&](CKavelinDlg& window) {
-    if (!shown)
-      shown = std::make_unique<ShownTexts>(window);
-    switch (phase) {
-      case Phase::kStream: {
-        const bool ready = moved == 0 ? g_lpApp->m_dwLostPackets.load() > 0
-                                      : g_lpApp->m_lReceivedBytes.load() > bytesAtStep;
-        if (ready) {
-          const std::uint32_t step = std::min(kStepMs, kGiveUpMs - moved);
-          clock.Advance(step);
-          moved += step;
-          bytesAtStep = g_lpApp->m_lReceivedBytes.load();
-          if (moved == kGiveUpMs)
-            phase = Phase::kReLogin;
-        }
-        break;
-      }
-      case Phase::kReLogin:
-        if (stream.Requests().size() >= 2 && window.StatusText() == "Start to get image!!")
-          phase = Phase::kDone;
-        break;
-      case Phase::kDone:
-        break;
-    }
-    return phase == Phase::kDone;
+    shown = std::make_unique<ShownTexts>(window);
+    watching = shown.get();
+    ASSERT_TRUE(Await("a frame lost and \"Start to get image!!\" on the status line", [&] {
+      return g_lpApp->m_dwLostPackets.load() > 0 && shown->Last() == "Start to get image!!";
+    }));
+    ASSERT_TRUE(RunToTheGiveUp(clock, web, *shown));
+    ASSERT_TRUE(Await(
+        "the stream asked for again and \"Start to get image!!\" after the re-login",
+        [&] { return stream.Requests().size() >= 2 && shown->Last() == "Start to get image!!"; }));
   });
   app::SetClock(nullptr);
-  EXPECT_EQ(phase, Phase::kDone);
   ASSERT_NE(shown, nullptr);
   std::vector<int> losses;
   EXPECT_EQ(WithLossAsN(shown->Texts(), &losses),
@@ -649,13 +676,9 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
     EXPECT_EQ(request.commands.front(), "Mpeg4");
   }
   // The reports of the first session (every 5 s of the clock) tell of frames lost.
-  int worstLoss = 0;
-  for (const std::string& datagram : web.Datagrams()) {
-    const std::size_t at = datagram.find("LosePercent: ");
-    if (at != std::string::npos)
-      worstLoss = std::max(worstLoss, std::atoi(datagram.c_str() + at + 13));
-  }
-  EXPECT_GT(worstLoss, 0);
+  const std::vector<int> reported = ReportedLosses(web);
+  EXPECT_TRUE(std::ranges::any_of(reported, [](int loss) { return loss > 0; }));
+  watching = nullptr;
   shown.reset();
 }
 
@@ -727,13 +750,15 @@ TEST_P(OddJpegPicturesTest, AreDroppedWithoutAWordAndTheSessionStays) {
   ComposeStats stats;
   CountComposeInto(stats);
 
-  std::optional<SteadyClock::time_point> firstOdd;
   RunProgram([&](CKavelinDlg& window) {
-    if (!firstOdd && stats.otherSize.load() > 0)
-      firstOdd = SteadyClock::now();
-    return firstOdd &&
-           SteadyClock::now() - *firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500) &&
-           g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, shownPictures, 352, 288);
+    ASSERT_TRUE(Await("a picture of another size", [&] { return stats.otherSize.load() > 0; }));
+    // The session's clock is the real one: the odd pictures keep coming past the time after
+    // which pictures of another size alone are told.
+    const auto firstOdd = SteadyClock::now();
+    ASSERT_TRUE(Await("pictures of the session's size shown after that time", [&] {
+      return SteadyClock::now() - firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500) &&
+             g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, shownPictures, 352, 288);
+    }));
   });
   EXPECT_GT(stats.otherSize.load(), 1u);
   EXPECT_EQ(m_box->Count(), 0u);
@@ -791,41 +816,28 @@ TEST_F(EndToEndTest, AvSwitchTwiceInARowLogsInAgainAtOnceEachTime) {
   const QString failed = QString::fromStdString(ShowStatusText(kStatusFailed, 0).value_or(""));
   ASSERT_FALSE(failed.isEmpty());
 
-  enum class Phase { kPicture, kFirstSwitch, kSecondSwitch, kDone } phase = Phase::kPicture;
-  bool toldFailed = false;
+  std::unique_ptr<ShownTexts> shown;
   const auto press = [](CKavelinDlg& window) {
     QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
   };
   RunProgram([&](CKavelinDlg& window) {
-    toldFailed = toldFailed || window.StatusText() == failed;
-    switch (phase) {
-      case Phase::kPicture:
-        if (ShowsOneOf(window, pictures, 176, 144)) {
-          press(window);
-          phase = Phase::kFirstSwitch;
-        }
-        break;
-      case Phase::kFirstSwitch:
-        // The switched session runs: logged in again and its video arrives.
-        if (web.RequestsTo("/Login.cgi").size() >= 2 && stream.Requests().size() >= 2 &&
-            g_lpApp->m_bAvSwitched.load() == 0 && g_lpApp->m_bStreamsStarted.load() != 0) {
-          press(window);
-          phase = Phase::kSecondSwitch;
-        }
-        break;
-      case Phase::kSecondSwitch:
-        if (web.RequestsTo("/Login.cgi").size() >= 3 && g_lpApp->m_bAvSwitched.load() == 0) {
-          EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 2);
-          phase = Phase::kDone;
-        }
-        break;
-      case Phase::kDone:
-        break;
-    }
-    return phase == Phase::kDone;
+    shown = std::make_unique<ShownTexts>(window);
+    ASSERT_TRUE(
+        Await("a picture of the clip", [&] { return ShowsOneOf(window, pictures, 176, 144); }));
+    press(window);
+    ASSERT_TRUE(Await("the switched session logged in and its video arriving", [&] {
+      return web.RequestsTo("/Login.cgi").size() >= 2 && stream.Requests().size() >= 2 &&
+             g_lpApp->m_bAvSwitched.load() == 0 && g_lpApp->m_bStreamsStarted.load() != 0;
+    }));
+    press(window);
+    ASSERT_TRUE(Await("the second switch logged in", [&] {
+      return web.RequestsTo("/Login.cgi").size() >= 3 && g_lpApp->m_bAvSwitched.load() == 0;
+    }));
+    EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 2);
   });
-  EXPECT_EQ(phase, Phase::kDone);
-  EXPECT_FALSE(toldFailed);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Count(failed.toStdString()), 0u);
+  shown.reset();
   EXPECT_EQ(m_box->Count(), 0u);
 }
 
@@ -859,33 +871,22 @@ TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySessi
     const std::size_t boxesBefore = m_box->Count();
     const std::size_t sessions = sizeChangesLater ? 2 : 1;
 
-    enum class Phase { kAudio, kSwitched, kDone } phase = Phase::kAudio;
-    std::uint32_t sentBefore = 0;
     RunProgram([&](CKavelinDlg& window) {
-      switch (phase) {
-        case Phase::kAudio:
-          if (g_lpApp->m_bStreamsStarted.load() != 0 && stream.FramesSent() > 10) {
-            web.SetStreamReply(refusedReply);
-            QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
-            phase = Phase::kSwitched;
-          }
-          break;
-        case Phase::kSwitched:
-          // The audio stream of the session goes on (over TCP, to its receiver).
-          if (stream.Requests().size() == sessions && g_lpApp->m_bAvSwitched.load() == 0 &&
-              g_lpApp->m_bStreamsStarted.load() != 0) {
-            if (sentBefore == 0)
-              sentBefore = stream.FramesSent();
-            else if (stream.FramesSent() > sentBefore + 30)
-              phase = Phase::kDone;
-          }
-          break;
-        case Phase::kDone:
-          break;
-      }
-      return phase == Phase::kDone;
+      ASSERT_TRUE(Await("the audio-only session's stream", [&] {
+        return g_lpApp->m_bStreamsStarted.load() != 0 && stream.FramesSent() > 10;
+      }));
+      web.SetStreamReply(refusedReply);
+      QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
+      // The audio stream of the session goes on (over TCP, to its receiver).
+      const auto goesOn = [&] {
+        return stream.Requests().size() == sessions && g_lpApp->m_bAvSwitched.load() == 0 &&
+               g_lpApp->m_bStreamsStarted.load() != 0;
+      };
+      ASSERT_TRUE(Await("the switch over and the session's stream running", goesOn));
+      const std::uint32_t sentBefore = stream.FramesSent();
+      ASSERT_TRUE(Await("30 more frames of the session's stream",
+                        [&] { return goesOn() && stream.FramesSent() > sentBefore + 30; }));
     });
-    EXPECT_EQ(phase, Phase::kDone);
     ASSERT_EQ(m_box->Count(), boxesBefore + 1);
     EXPECT_EQ(m_box->Shown().back().text, refusedText);
     EXPECT_EQ(logins.load(), static_cast<int>(sessions));
@@ -898,7 +899,9 @@ TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySessi
 
     // The next start: the login works, the session is audio only again.
     RunProgram([&](CKavelinDlg&) {
-      return g_lpApp->m_bStreamsStarted.load() != 0 && stream.Requests().size() > sessions;
+      ASSERT_TRUE(Await("the next start's stream", [&] {
+        return g_lpApp->m_bStreamsStarted.load() != 0 && stream.Requests().size() > sessions;
+      }));
     });
     EXPECT_EQ(m_login->Runs(), 2);
     EXPECT_EQ(logins.load(), static_cast<int>(sessions) + 1);
@@ -950,38 +953,22 @@ TEST_F(EndToEndTest, AvSwitchToPicturesOfAnotherSizeGoesBackToAudioOnlyAndKeepsI
     ComposeStats stats;
     CountComposeInto(stats);
 
-    enum class Phase { kAudio, kSwitched, kBack, kDone } phase = Phase::kAudio;
     AudioOnlyWatch audioOnly(stream, 3);
     int face = -1;
     RunProgram([&](CKavelinDlg& window) {
-      switch (phase) {
-        case Phase::kAudio:
-          if (g_lpApp->m_bStreamsStarted.load() != 0 && stream.FramesSent() > 10) {
-            QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
-            phase = Phase::kSwitched;
-          }
-          break;
-        case Phase::kSwitched:
-          // The pictures of the switch arrive: two seconds of them.
-          if (stats.otherSize.load() > 0) {
-            EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 1);
-            clock.Advance(kOtherSizeTellMs);
-            phase = Phase::kBack;
-          }
-          break;
-        case Phase::kBack:
-          if (audioOnly.Runs()) {
-            face = window.Button(IDC_AV_SWITCH)->CurrentState();
-            phase = Phase::kDone;
-          }
-          break;
-        case Phase::kDone:
-          break;
-      }
-      return phase == Phase::kDone;
+      ASSERT_TRUE(Await("the audio-only session's stream", [&] {
+        return g_lpApp->m_bStreamsStarted.load() != 0 && stream.FramesSent() > 10;
+      }));
+      QTest::mouseClick(window.Button(IDC_AV_SWITCH), Qt::LeftButton);
+      // The pictures of the switch arrive: two seconds of them.
+      ASSERT_TRUE(Await("a picture of the switch's stream, of another size",
+                        [&] { return stats.otherSize.load() > 0; }));
+      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 1);
+      clock.Advance(kOtherSizeTellMs);
+      ASSERT_TRUE(Await("the session back to audio only", [&] { return audioOnly.Runs(); }));
+      face = window.Button(IDC_AV_SWITCH)->CurrentState();
     });
     app::SetClock(nullptr);
-    EXPECT_EQ(phase, Phase::kDone);
     ASSERT_EQ(m_box->Count(), boxesBefore + 1);
     EXPECT_EQ(m_box->Shown().back().text,
               (format == 4 ? PictureSizeDiffersText(704, 576, 352, 288)
@@ -1000,7 +987,9 @@ TEST_F(EndToEndTest, AvSwitchToPicturesOfAnotherSizeGoesBackToAudioOnlyAndKeepsI
 
     // The next start: the login works, the session is audio only, nothing to say.
     RunProgram([&](CKavelinDlg&) {
-      return g_lpApp->m_bStreamsStarted.load() != 0 && stream.Requests().size() > 3;
+      ASSERT_TRUE(Await("the next start's stream", [&] {
+        return g_lpApp->m_bStreamsStarted.load() != 0 && stream.Requests().size() > 3;
+      }));
     });
     EXPECT_EQ(m_login->Runs(), 2);
     EXPECT_EQ(m_box->Count(), boxesBefore + 1);
@@ -1041,11 +1030,10 @@ TEST_F(EndToEndTest, SavedVideoOptionAndPicturesTheWindowCannotShowLogInAudioOnl
     int face = -1;
     std::uint8_t sessionOption = 0;
     RunProgram([&](CKavelinDlg& window) {
-      if (!audioOnly.Runs() || m_box->Count() == boxesBefore)
-        return false;
+      ASSERT_TRUE(Await("the session audio only and the message that says why",
+                        [&] { return audioOnly.Runs() && m_box->Count() > boxesBefore; }));
       face = window.Button(IDC_AV_SWITCH)->CurrentState();
       sessionOption = g_lpApp->m_SettingINI.m_byAvSwitchOption;
-      return true;
     });
     ASSERT_EQ(m_box->Count(), boxesBefore + 1);
     EXPECT_EQ(m_box->Shown().back().text,
@@ -1066,7 +1054,9 @@ TEST_F(EndToEndTest, SavedVideoOptionAndPicturesTheWindowCannotShowLogInAudioOnl
         c.format == 4 ? DecodedPictures(clip) : DecodedJpegPictures(jpeg);
     const int side = c.format == 4 ? 176 : 352;
     RunProgram([&](CKavelinDlg& window) {
-      return ShowsOneOf(window, pictures, side, side == 176 ? 144 : 288);
+      ASSERT_TRUE(Await("a picture of the clip", [&] {
+        return ShowsOneOf(window, pictures, side, side == 176 ? 144 : 288);
+      }));
     });
     EXPECT_EQ(m_login->Runs(), 2);
     EXPECT_EQ(m_box->Count(), boxesBefore + 1);
@@ -1110,50 +1100,30 @@ TEST_F(EndToEndTest, ReLoginToPicturesTheWindowCannotShowGoesOnAudioOnlyAndConne
     app::SetLoginWindow(m_login);
     const std::size_t boxesBefore = m_box->Count();
 
-    enum class Phase { kPicture, kAudioOnly, kDisconnecting, kConnecting, kDone };
-    Phase phase = Phase::kPicture;
     AudioOnlyWatch audioOnly(stream, 2);
     int audioFace = -1;
     std::uint8_t chosen = 0;
     RunProgram([&](CKavelinDlg& window) {
-      switch (phase) {
-        case Phase::kPicture:
-          if (ShowsOneOf(window, pictures, width, height)) {
-            web.SetStreamReply(StreamReply(stream.Port(), "1280x720", "1280x720"));
-            // The session has run for longer than a short one: the re-login starts at once.
-            g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
-            stream.EndStreams();
-            phase = Phase::kAudioOnly;
-          }
-          break;
-        case Phase::kAudioOnly:
-          if (audioOnly.Runs() && m_box->Count() > boxesBefore) {
-            audioFace = window.Button(IDC_AV_SWITCH)->CurrentState();
-            chosen = g_lpApp->m_SettingINI.ChosenAvSwitchOption();
-            EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 2);
-            web.SetStreamReply(StreamReply(stream.Port()));
-            QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
-            phase = Phase::kDisconnecting;
-          }
-          break;
-        case Phase::kDisconnecting:
-          if (!window.IsWaiting()) {
-            QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
-            phase = Phase::kConnecting;
-          }
-          break;
-        case Phase::kConnecting:
-          if (stream.Requests().size() >= 3 && ShowsOneOf(window, pictures, width, height)) {
-            EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 2);
-            phase = Phase::kDone;
-          }
-          break;
-        case Phase::kDone:
-          break;
-      }
-      return phase == Phase::kDone;
+      ASSERT_TRUE(Await("a picture of the clip",
+                        [&] { return ShowsOneOf(window, pictures, width, height); }));
+      web.SetStreamReply(StreamReply(stream.Port(), "1280x720", "1280x720"));
+      // The session has run for longer than a short one: the re-login starts at once.
+      g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
+      stream.EndStreams();
+      ASSERT_TRUE(Await("the re-login's session audio only and the message that says why",
+                        [&] { return audioOnly.Runs() && m_box->Count() > boxesBefore; }));
+      audioFace = window.Button(IDC_AV_SWITCH)->CurrentState();
+      chosen = g_lpApp->m_SettingINI.ChosenAvSwitchOption();
+      EXPECT_EQ(g_lpApp->m_SettingINI.m_byAvSwitchOption, 2);
+      web.SetStreamReply(StreamReply(stream.Port()));
+      QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+      ASSERT_TRUE(Await("DISCONNECT done", [&] { return !window.IsWaiting(); }));
+      QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+      ASSERT_TRUE(Await("the clip again after CONNECT", [&] {
+        return stream.Requests().size() >= 3 && ShowsOneOf(window, pictures, width, height);
+      }));
+      EXPECT_EQ(window.Button(IDC_AV_SWITCH)->CurrentState(), 2);
     });
-    EXPECT_EQ(phase, Phase::kDone);
     ASSERT_EQ(m_box->Count(), boxesBefore + 1);
     EXPECT_EQ(m_box->Shown().back().text,
               "The video server sends a picture of 1280\u00A0x\u00A0720, which this program "
@@ -1184,50 +1154,30 @@ TEST_F(EndToEndTest, DisconnectStopsTheStreamsAndConnectLogsInAgain) {
   web.SetStreamReply(StreamReply(stream.Port()));
   WriteSettings(web.WebPort(), 4, 0);
 
-  enum class Phase { kPicture, kDisconnecting, kQuiet, kConnecting, kDone } phase = Phase::kPicture;
-  std::uint32_t framesAtRest = 0;
-  int quietSteps = 0;
   std::size_t requestsBefore = 0;
   RunProgram([&](CKavelinDlg& window) {
-    switch (phase) {
-      case Phase::kPicture:
-        if (ShowsOneOf(window, pictures, 176, 144)) {
-          QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
-          EXPECT_EQ(window.StatusText(), "DISCONNECT!!");
-          EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 1);
-          phase = Phase::kDisconnecting;
-        }
-        break;
-      case Phase::kDisconnecting:
-        if (!window.IsWaiting()) {
-          EXPECT_EQ(g_lpApp->m_bConnected.load(), 0u);
-          framesAtRest = g_lpApp->m_dwDisplayedFrames.load();
-          phase = Phase::kQuiet;
-        }
-        break;
-      case Phase::kQuiet:
-        // A quarter of a second without a frame, then CONNECT.
-        EXPECT_EQ(g_lpApp->m_dwDisplayedFrames.load(), framesAtRest);
-        EXPECT_EQ(window.StatusText(), "DISCONNECT!!");
-        if (++quietSteps == 12) {
-          requestsBefore = web.Requests().size();
-          QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
-          EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 0);
-          phase = Phase::kConnecting;
-        }
-        break;
-      case Phase::kConnecting:
-        if (g_lpApp->m_bConnected.load() != 0 && stream.Requests().size() >= 2 &&
-            g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, pictures, 176, 144)) {
-          phase = Phase::kDone;
-        }
-        break;
-      case Phase::kDone:
-        break;
-    }
-    return phase == Phase::kDone;
+    ASSERT_TRUE(
+        Await("a picture of the clip", [&] { return ShowsOneOf(window, pictures, 176, 144); }));
+    QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+    EXPECT_EQ(window.StatusText(), "DISCONNECT!!");
+    EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 1);
+    ASSERT_TRUE(Await("DISCONNECT done", [&] { return !window.IsWaiting(); }));
+    EXPECT_EQ(g_lpApp->m_bConnected.load(), 0u);
+    const std::uint32_t framesAtRest = g_lpApp->m_dwDisplayedFrames.load();
+    // A quarter of a second without a frame, then CONNECT.
+    EXPECT_TRUE(HoldsFor("no frame and \"DISCONNECT!!\" on the status line",
+                         std::chrono::milliseconds(250), [&] {
+                           return g_lpApp->m_dwDisplayedFrames.load() == framesAtRest &&
+                                  window.StatusText() == "DISCONNECT!!";
+                         }));
+    requestsBefore = web.Requests().size();
+    QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+    EXPECT_EQ(window.Button(IDC_CONNECT)->CurrentState(), 0);
+    ASSERT_TRUE(Await("the clip again after CONNECT", [&] {
+      return g_lpApp->m_bConnected.load() != 0 && stream.Requests().size() >= 2 &&
+             g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, pictures, 176, 144);
+    }));
   });
-  EXPECT_EQ(phase, Phase::kDone);
   // After CONNECT: a login, then the stream request.
   std::vector<std::string> after;
   const auto requests = web.Requests();
@@ -1262,41 +1212,23 @@ class SlowStreamRequestTest : public EndToEndTest {
                      return answer;
                    });
     WriteSettings(web.WebPort(), 4, 1);
-    enum class Phase { kPicture, kSlow, kDisconnecting, kDone } phase = Phase::kPicture;
     RunProgram([&](CKavelinDlg& window) {
-      switch (phase) {
-        case Phase::kPicture:
-          if (g_lpApp->m_dwDisplayedFrames.load() > 5) {
-            // A session longer than a short one: the re-login logs in at once.
-            g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
-            stream.EndStreams();
-            phase = Phase::kSlow;
-          }
-          return false;
-        case Phase::kSlow:
-          if (streamRequests.load() < 2)
-            return false;
-          EXPECT_EQ(web.OpenSessions(), (std::vector<std::string>{"S2"}));
-          if (!disconnect) {
-            QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
-            phase = Phase::kDone;
-            return true;
-          }
-          QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
-          phase = Phase::kDisconnecting;
-          return false;
-        case Phase::kDisconnecting:
-          // Told at DISCONNECT, while the window stays.
-          if (window.IsWaiting() || web.Sessions().Open() != 0)
-            return false;
-          phase = Phase::kDone;
-          return true;
-        case Phase::kDone:
-          return true;
+      ASSERT_TRUE(Await("frames shown", [&] { return g_lpApp->m_dwDisplayedFrames.load() > 5; }));
+      // A session longer than a short one: the re-login logs in at once.
+      g_lpApp->m_dwSessionStartTick = g_lpApp->m_dwSessionStartTick.load() - kShortSessionMs;
+      stream.EndStreams();
+      ASSERT_TRUE(
+          Await("the re-login's stream request", [&] { return streamRequests.load() >= 2; }));
+      EXPECT_EQ(web.OpenSessions(), (std::vector<std::string>{"S2"}));
+      if (!disconnect) {
+        QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
+        return;
       }
-      return true;
+      QTest::mouseClick(window.Button(IDC_CONNECT), Qt::LeftButton);
+      // Told at DISCONNECT, while the window stays.
+      ASSERT_TRUE(Await("DISCONNECT done and no session open",
+                        [&] { return !window.IsWaiting() && web.Sessions().Open() == 0; }));
     });
-    EXPECT_EQ(phase, Phase::kDone);
     EXPECT_EQ(web.Sessions().opened, 2u);
     EXPECT_TRUE(web.WaitForSessionsEnded(2, std::chrono::seconds(20)));
   }
@@ -1322,28 +1254,26 @@ TEST_F(EndToEndTest, RecordWritesARecordFileThatReadsBack) {
   web.SetStreamReply(StreamReply(stream.Port()));
   WriteSettings(web.WebPort(), 4, 0);
 
-  enum class Phase { kPicture, kRecording, kDone } phase = Phase::kPicture;
-  std::uint32_t framesAtStart = 0;
   std::string file;
   RunProgram([&](CKavelinDlg& window) {
-    if (phase == Phase::kPicture && ShowsOneOf(window, pictures, 176, 144)) {
-      QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
-      EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
-      EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
-      framesAtStart = g_lpApp->m_dwDisplayedFrames.load();
-      phase = Phase::kRecording;
-    } else if (phase == Phase::kRecording &&
-               g_lpApp->m_dwDisplayedFrames.load() > framesAtStart + 40) {
-      QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
-      EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
-      EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
-      EXPECT_FALSE(g_lpApp->m_UserRecord.HasOpenFile());
-      file = g_lpApp->m_UserRecord.LastFileName();
-      phase = Phase::kDone;
-    }
-    return phase == Phase::kDone;
+    ASSERT_TRUE(
+        Await("a picture of the clip", [&] { return ShowsOneOf(window, pictures, 176, 144); }));
+    QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
+    EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
+    EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
+    const std::uint32_t framesAtStart = g_lpApp->m_dwDisplayedFrames.load();
+    ASSERT_TRUE(Await("40 frames shown while recording",
+                      [&] { return g_lpApp->m_dwDisplayedFrames.load() > framesAtStart + 40; }));
+    QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
+    // The recorder's thread finishes the record: within the press, or (on a busy machine) a
+    // moment later, when its close is told to the window.
+    ASSERT_TRUE(Await("the record finished and RECORD on its button", [&] {
+      return !g_lpApp->m_UserRecord.HasOpenFile() && window.Button(IDC_RECORD)->CurrentState() == 0;
+    }));
+    EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
+    file = g_lpApp->m_UserRecord.LastFileName();
   });
-  ASSERT_EQ(phase, Phase::kDone);
+  ASSERT_FALSE(file.empty());
   std::ifstream in(file, std::ios::binary);
   ASSERT_TRUE(in) << file;
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -1363,12 +1293,12 @@ TEST_F(EndToEndTest, CloseDuringAnAlarmOverTcpLeavesItsRecordFinishedAndNoOther)
   ports::MainWindowEngine engine = ports::MainWindowEngine::Defaults();
   engine.stopRecorders = [stop = engine.stopRecorders] {
     stop();
-    // The stop's record entered, the headers take the next packet's alarm as a new one.
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-    while (g_lpApp->m_VideoFrameHeader.m_bAlarmRecordStarted.load() == 0 &&
-           SteadyClock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The stop's record entered, the headers take the next packet's alarm as a new one. (The
+    // window is in its end: its events wait.)
+    EXPECT_TRUE(Await(
+        "the next packet's alarm taken as a new one",
+        [] { return g_lpApp->m_VideoFrameHeader.m_bAlarmRecordStarted.load() != 0; }, kAwaitLimit,
+        Events::kHold));
   };
   app::SetMainWindow(ui::MakeKavelinMainWindow(engine, ports::SysConfEngine::Defaults()));
   const auto clip = fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v"));
@@ -1385,12 +1315,12 @@ TEST_F(EndToEndTest, CloseDuringAnAlarmOverTcpLeavesItsRecordFinishedAndNoOther)
   std::string recordAtClose;
   RunProgram([&](CKavelinDlg& window) {
     CAlarmRecord& alarm = g_lpApp->m_AlarmRecord;
-    if (!alarm.IsRecording() || g_lpApp->m_dwDisplayedFrames.load() < 30)
-      return false;
+    ASSERT_TRUE(Await("an alarm record of 30 frames and more", [&] {
+      return alarm.IsRecording() && g_lpApp->m_dwDisplayedFrames.load() >= 30;
+    }));
     recordAtClose = alarm.LastFileName();
     QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
-    return true;
   });
   ASSERT_FALSE(recordAtClose.empty());
 
@@ -1447,20 +1377,17 @@ TEST_F(EndToEndTest, CloseAsTheStreamIsLostStartsNoReLoginSessionOrRecord) {
   engine.stopRecorders = [stop = engine.stopRecorders, &stream, &recordAtClose] {
     stop();
     CAppData& app = *g_lpApp;
-    // Looks (without running the window's events: the window is in its end) until done holds.
-    const auto waitFor = [](const std::function<bool()>& done) {
-      const auto deadline = SteadyClock::now() + std::chrono::seconds(20);
-      while (!done() && SteadyClock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      return done();
+    // Without running the window's events: the window is in its end.
+    const auto waitFor = [](std::string_view what, const std::function<bool()>& done) {
+      return Await(what, done, kAwaitLimit, Events::kHold);
     };
     stream.EndStreams();
     const EventHandle lossReported = app::LoadHandle(app.h_NotifyMessageTriggerEvent);
     ASSERT_NE(lossReported, nullptr);
-    ASSERT_TRUE(waitFor([&] { return lossReported->IsSet(); }));
+    ASSERT_TRUE(waitFor("the loss reported", [&] { return lossReported->IsSet(); }));
     // A message posted after the loss report is handled after it.
     ASSERT_TRUE(PostKernelMessage(kKernelFeedback, 20000));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor("the loss taken up, and what it started (if anything) under way", [&] {
       const bool newRecord =
           app.m_AlarmRecord.HasOpenFile() && app.m_AlarmRecord.LastFileName() != recordAtClose;
       return !app::EngineThreadRunning(app.h_ReLoginThread) &&
@@ -1471,14 +1398,14 @@ TEST_F(EndToEndTest, CloseAsTheStreamIsLostStartsNoReLoginSessionOrRecord) {
 
   RunProgram([&](CKavelinDlg& window) {
     CAlarmRecord& alarm = g_lpApp->m_AlarmRecord;
-    if (!alarm.IsRecording() || g_lpApp->m_dwDisplayedFrames.load() < 30)
-      return false;
+    ASSERT_TRUE(Await("an alarm record of 30 frames and more", [&] {
+      return alarm.IsRecording() && g_lpApp->m_dwDisplayedFrames.load() >= 30;
+    }));
     // A session of more than a few seconds: a re-login after its loss logs in at once.
     clock.Advance(kShortSessionMs);
     recordAtClose = alarm.LastFileName();
     QTest::mouseClick(window.Button(IDC_TITLE_CLOSE), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
-    return true;
   });
   app::SetClock(nullptr);
   ASSERT_FALSE(recordAtClose.empty());
@@ -1559,16 +1486,6 @@ class OutageRecordTest : public OutageTest {
     std::optional<Vs4File> record;
   };
   Outcome Run(int pressesDuringOutage, bool recordingWhenTheServerGoes = false) {
-    enum class Phase {
-      kPicture,
-      kRecording,
-      kReLogin,
-      kBack,
-      kRunning,
-      kDone
-    } phase = Phase::kPicture;
-    std::uint32_t framesAtRecord = 0;
-    std::uint32_t framesAtBack = 0;
     Outcome outcome;
     std::string file;
     const auto expectFace = [](CKavelinDlg& window, bool open) {
@@ -1579,64 +1496,41 @@ class OutageRecordTest : public OutageTest {
                 open ? ui::SecondWord(label) : ui::FirstWord(label));
     };
     RunProgram([&](CKavelinDlg& window) {
-      switch (phase) {
-        case Phase::kPicture:
-          if (ShowsTheClip(window)) {
-            if (recordingWhenTheServerGoes) {
-              QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
-              file = g_lpApp->m_UserRecord.LastFileName();
-              framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
-            }
-            phase = Phase::kRecording;
-          }
-          break;
-        case Phase::kRecording:
-          if (!recordingWhenTheServerGoes ||
-              g_lpApp->m_dwDisplayedFrames.load() > framesAtRecord + 20) {
-            stream.EndStreams();
-            phase = Phase::kReLogin;
-          }
-          break;
-        case Phase::kReLogin:
-          if (ServerGone()) {
-            ProcessEvents();  // what the re-login queued for the window
-            bool open = recordingWhenTheServerGoes;
-            for (int i = 0; i < pressesDuringOutage; ++i) {
-              expectFace(window, open);
-              QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
-              open = !open;
-            }
-            expectFace(window, open);
-            EXPECT_EQ(m_box->Count(), 0u);
-            file = g_lpApp->m_UserRecord.LastFileName();
-            Pressed();
-            phase = Phase::kBack;
-          }
-          break;
-        case Phase::kBack:
-          if (ServerBack(window)) {
-            framesAtBack = g_lpApp->m_dwDisplayedFrames.load();
-            phase = Phase::kRunning;
-          }
-          break;
-        case Phase::kRunning:
-          if (g_lpApp->m_dwDisplayedFrames.load() > framesAtBack + 40) {
-            ProcessEvents();  // what the re-login queued for the window
-            outcome.buttonState = window.Button(IDC_RECORD)->CurrentState();
-            outcome.fileOpen = g_lpApp->m_UserRecord.HasOpenFile();
-            // A record still open is stopped as its button stops it.
-            if (outcome.fileOpen)
-              QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
-            EXPECT_FALSE(g_lpApp->m_UserRecord.HasOpenFile());
-            phase = Phase::kDone;
-          }
-          break;
-        case Phase::kDone:
-          break;
+      ASSERT_TRUE(Await("a picture of the clip", [&] { return ShowsTheClip(window); }));
+      if (recordingWhenTheServerGoes) {
+        QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
+        file = g_lpApp->m_UserRecord.LastFileName();
+        const std::uint32_t framesAtRecord = g_lpApp->m_dwDisplayedFrames.load();
+        ASSERT_TRUE(Await("20 frames shown while recording", [&] {
+          return g_lpApp->m_dwDisplayedFrames.load() > framesAtRecord + 20;
+        }));
       }
-      return phase == Phase::kDone;
+      stream.EndStreams();
+      ASSERT_TRUE(Await("the re-login waiting for its login", [&] { return ServerGone(); }));
+      ProcessEvents();  // what the re-login queued for the window
+      bool open = recordingWhenTheServerGoes;
+      for (int i = 0; i < pressesDuringOutage; ++i) {
+        expectFace(window, open);
+        QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
+        open = !open;
+      }
+      expectFace(window, open);
+      EXPECT_EQ(m_box->Count(), 0u);
+      file = g_lpApp->m_UserRecord.LastFileName();
+      Pressed();
+      ASSERT_TRUE(Await("the clip again after the re-login", [&] { return ServerBack(window); }));
+      const std::uint32_t framesAtBack = g_lpApp->m_dwDisplayedFrames.load();
+      ASSERT_TRUE(Await("40 frames shown after the re-login",
+                        [&] { return g_lpApp->m_dwDisplayedFrames.load() > framesAtBack + 40; }));
+      ProcessEvents();  // what the re-login queued for the window
+      outcome.buttonState = window.Button(IDC_RECORD)->CurrentState();
+      outcome.fileOpen = g_lpApp->m_UserRecord.HasOpenFile();
+      // A record still open is stopped as its button stops it (its thread finishes it).
+      if (outcome.fileOpen)
+        QTest::mouseClick(window.Button(IDC_RECORD), Qt::LeftButton);
+      EXPECT_TRUE(
+          Await("the record finished", [] { return !g_lpApp->m_UserRecord.HasOpenFile(); }));
     });
-    EXPECT_EQ(phase, Phase::kDone);
     std::ifstream in(file, std::ios::binary);
     outcome.fileLeft = static_cast<bool>(in);
     if (outcome.fileLeft) {
@@ -1692,50 +1586,27 @@ TEST_F(OutageTest, SnapshotDuringTheReLoginIsRefusedAndSavesNothingLater) {
                          std::filesystem::directory_iterator());
   };
 
-  enum class Phase { kPicture, kReLogin, kBack, kRunning, kShot, kDone } phase = Phase::kPicture;
-  std::uint32_t framesAtBack = 0;
   RunProgram([&](CKavelinDlg& window) {
-    switch (phase) {
-      case Phase::kPicture:
-        if (ShowsTheClip(window)) {
-          const std::lock_guard lock(g_lpApp->m_SettingINI.m_TextLock);
-          g_lpApp->m_SettingINI.m_strSnapshotPath = shots.string() + "/";
-          stream.EndStreams();
-          phase = Phase::kReLogin;
-        }
-        break;
-      case Phase::kReLogin:
-        if (ServerGone()) {
-          QTest::mouseClick(window.Button(IDC_SNAPSHOT), Qt::LeftButton);
-          EXPECT_EQ(m_box->Count(), 1u);
-          EXPECT_EQ(g_lpApp->m_bSnapshotRequest.load(), 0u);
-          Pressed();
-          phase = Phase::kBack;
-        }
-        break;
-      case Phase::kBack:
-        if (ServerBack(window)) {
-          framesAtBack = g_lpApp->m_dwDisplayedFrames.load();
-          phase = Phase::kRunning;
-        }
-        break;
-      case Phase::kRunning:
-        if (g_lpApp->m_dwDisplayedFrames.load() > framesAtBack + 20) {
-          EXPECT_EQ(shotCount(), 0);
-          QTest::mouseClick(window.Button(IDC_SNAPSHOT), Qt::LeftButton);
-          phase = Phase::kShot;
-        }
-        break;
-      case Phase::kShot:
-        if (g_lpApp->m_bSnapshotRequest.load() == 0)
-          phase = Phase::kDone;
-        break;
-      case Phase::kDone:
-        break;
+    ASSERT_TRUE(Await("a picture of the clip", [&] { return ShowsTheClip(window); }));
+    {
+      const std::lock_guard lock(g_lpApp->m_SettingINI.m_TextLock);
+      g_lpApp->m_SettingINI.m_strSnapshotPath = shots.string() + "/";
     }
-    return phase == Phase::kDone;
+    stream.EndStreams();
+    ASSERT_TRUE(Await("the re-login waiting for its login", [&] { return ServerGone(); }));
+    QTest::mouseClick(window.Button(IDC_SNAPSHOT), Qt::LeftButton);
+    EXPECT_EQ(m_box->Count(), 1u);
+    EXPECT_EQ(g_lpApp->m_bSnapshotRequest.load(), 0u);
+    Pressed();
+    ASSERT_TRUE(Await("the clip again after the re-login", [&] { return ServerBack(window); }));
+    const std::uint32_t framesAtBack = g_lpApp->m_dwDisplayedFrames.load();
+    ASSERT_TRUE(Await("20 frames shown after the re-login",
+                      [&] { return g_lpApp->m_dwDisplayedFrames.load() > framesAtBack + 20; }));
+    EXPECT_EQ(shotCount(), 0);
+    QTest::mouseClick(window.Button(IDC_SNAPSHOT), Qt::LeftButton);
+    ASSERT_TRUE(
+        Await("the snapshot taken", [&] { return g_lpApp->m_bSnapshotRequest.load() == 0; }));
   });
-  EXPECT_EQ(phase, Phase::kDone);
   ASSERT_EQ(m_box->Count(), 1u);
   EXPECT_EQ(m_box->Shown()[0].text, ui::LoadString(ui::kMsgConnectFirst).toStdString());
   EXPECT_EQ(shotCount(), 1);

@@ -21,6 +21,7 @@
 #include "app/bmp_writer.h"
 #include "app/kernel_threads.h"
 #include "app/stream_stand_ins.h"
+#include "fakes/await.h"
 #include "fakes/clip_pictures.h"
 #include "fakes/fake_stream_server.h"
 #include "fakes/fake_video_server.h"
@@ -132,8 +133,9 @@ class GrabbingSink final : public platform::IMainWindowSink {
       *grabbed = true;
       m_changed.notify_all();
     });
-    // Bounded: a window that goes meanwhile drops the queued grab.
-    m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return *grabbed || !m_collecting; });
+    // Bounded: a window that goes meanwhile drops the queued grab (a slow grab on a busy machine
+    // is waited for: a picture not grabbed would end the collecting).
+    m_changed.wait_for(lock, fakes::kAwaitLimit, [&] { return *grabbed || !m_collecting; });
     if (!*grabbed)
       m_collecting = false;
   }
@@ -163,14 +165,17 @@ class LivePictureTest : public ProgramSeamsTest<::testing::TestWithParam<bool>> 
   LivePictureTest() : ProgramSeamsTest(QRect(0, 0, 1280, 1024)) {}
 
   // Start-up with MPEG-4 over the transport of the test's parameter (UDP when true), until the
-  // window has painted every frame of the clip at least once and kLeastPictures in all.
+  // window has painted every frame of the clip at least once and kLeastPictures in all. It gives
+  // up only once a while (kAwaitLimit) has passed without a picture that brings it nearer: a
+  // busy machine paints fewer pictures a second and, over UDP, loses more frames, and takes
+  // longer.
   std::vector<ShownPicture> ShowTheClip() {
     const LiveClip& clip = Clip();
-    fakes::FakeStreamServer stream(std::chrono::seconds(120));
+    fakes::FakeStreamServer stream(std::chrono::seconds(600));
     stream.SetVideoClip(clip.frames);
     stream.SetFrameInterval(std::chrono::milliseconds(40));
     stream.SetLoops(1000);
-    fakes::FakeVideoServer web(std::chrono::seconds(120));
+    fakes::FakeVideoServer web(std::chrono::seconds(600));
     web.SetStreamReply(
         "VIDEO-FORMAT=4;USER-LEVEL=30;LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=2;BAUD-RATE0=9600;"
         "DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;MPEG4-WIDTH=704;MPEG4-HEIGHT=576;"
@@ -186,7 +191,7 @@ class LivePictureTest : public ProgramSeamsTest<::testing::TestWithParam<bool>> 
     std::shared_ptr<GrabbingSink> grabber;
     std::vector<ShownPicture> shown;
     std::set<std::size_t> seen;
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(90);
+    auto deadline = SteadyClock::now() + fakes::kAwaitLimit;
     bool finished = false;
     QTimer timer;
     timer.setInterval(20);
@@ -204,8 +209,9 @@ class LivePictureTest : public ProgramSeamsTest<::testing::TestWithParam<bool>> 
         return;
       }
       for (ShownPicture& picture : grabber->Take()) {
-        if (const auto found = FrameAtTime(clip, picture.time))
-          seen.insert(*found);
+        const auto found = FrameAtTime(clip, picture.time);
+        if ((found && seen.insert(*found).second) || shown.size() < kLeastPictures)
+          deadline = SteadyClock::now() + fakes::kAwaitLimit;
         shown.push_back(std::move(picture));
       }
       const bool done = seen.size() == clip.frames.size() && shown.size() >= kLeastPictures;
@@ -241,9 +247,12 @@ TEST_P(LivePictureTest, EveryPaintedPictureIsTheSourceFrameItCameFrom) {
   double leastSource = 99;
   double leastPair = 99;
   std::set<std::size_t> failed;  // frames of the clip, reported once each
-  for (const ShownPicture& picture : shown) {
+  for (std::size_t n = 0; n < shown.size(); ++n) {
+    const ShownPicture& picture = shown[n];
     const auto found = FrameAtTime(clip, picture.time);
-    ASSERT_TRUE(found.has_value()) << "time stamp " << picture.time;
+    ASSERT_TRUE(found.has_value())
+        << "time stamp " << picture.time << " of picture " << n << " of " << shown.size()
+        << " (the one before: " << (n > 0 ? shown[n - 1].time : 0) << ")";
     const std::size_t i = *found;
     ASSERT_EQ(picture.picture.size(), clip.source[i].size());
     const double source = fakes::PicturePsnr(picture.picture, clip.source[i]);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "fakes/joining_thread.h"
 #include "platform/testing/manual_clock.h"
@@ -121,6 +122,32 @@ TEST(ManualClockTest, TimedWaitEndsOnlyWhenTimeIsAdvancedPastIt) {
   EXPECT_EQ(clock.Waiters(), 0u);
   EXPECT_FALSE(clock.NextTimeout());
   EXPECT_EQ(clock.Ticks(), 0xFFFFFF00u + 7000u);
+}
+
+// Waits of different lengths on one clock are told apart by the length each asked for, whatever
+// the soonest one is; an untimed wait has none.
+TEST(ManualClockTest, TimeLeftOfWaitsFindsEachWaitByItsLength) {
+  ManualClock clock(0xFFFFF000u);
+  Event never(ResetMode::Manual);  // set only to end the waits left at the end
+  std::vector<std::unique_ptr<fakes::JoiningThread>> waiters;
+  for (const std::uint32_t ms : {5000u, 1000u, kInfinite}) {
+    waiters.push_back(std::make_unique<fakes::JoiningThread>(
+        [&clock, &never, ms] { clock.WaitAny({&never}, ms); }, [&never] { never.Set(); }));
+  }
+  ASSERT_TRUE(clock.WaitForWaiters(3));
+  EXPECT_EQ(clock.NextTimeout(), 1000u);
+  EXPECT_EQ(clock.TimeLeftOfWaits(5000), std::vector<std::uint32_t>{5000});
+  EXPECT_EQ(clock.TimeLeftOfWaits(1000), std::vector<std::uint32_t>{1000});
+  EXPECT_TRUE(clock.TimeLeftOfWaits(2000).empty());
+  EXPECT_TRUE(clock.TimeLeftOfWaits(kInfinite).empty());
+  // A second wait of 5 s begun after the time moved on (across the tick wrap) ends later.
+  clock.Advance(4000);
+  ASSERT_TRUE(clock.WaitForWaiters(2));  // the second's wait is over
+  waiters.push_back(std::make_unique<fakes::JoiningThread>(
+      [&clock, &never] { clock.WaitAny({&never}, 5000); }, [&never] { never.Set(); }));
+  ASSERT_TRUE(clock.WaitForWaiters(3));
+  EXPECT_EQ(clock.TimeLeftOfWaits(5000), (std::vector<std::uint32_t>{1000, 5000}));
+  EXPECT_TRUE(clock.TimeLeftOfWaits(1000).empty());
 }
 
 TEST(ManualClockTest, SignalledObjectEndsWaitWithoutTimeMoving) {

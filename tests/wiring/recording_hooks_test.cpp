@@ -21,6 +21,7 @@
 
 #include "app/alarm_sound.h"
 #include "codec/context/mpeg4_decoder_context.h"
+#include "fakes/await.h"
 #include "fakes/stream_packets.h"
 #include "fakes/thread_hold.h"
 #include "fakes/wait_until.h"
@@ -171,7 +172,11 @@ TEST_F(RecordingHooksTest, UserRecordRunsAcrossAReLoginAndTheTeardownRunsTwice) 
     EXPECT_NE(GetRecordBufferReaders()[1], nullptr);
     StoreFrame(kKindMpeg4P, 4);
     StoreFrame(kKindMpeg4P, 5);
-    EXPECT_TRUE(app.m_UserRecord.StopRecord());
+    // The recorder's thread hands the record over to be finished: within the stop's wait, or a
+    // moment later on a busy machine; then its finish is awaited.
+    app.m_UserRecord.StopRecord();
+    ASSERT_TRUE(
+        fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
     ASSERT_TRUE(app.m_UserRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
   };
@@ -432,7 +437,8 @@ TEST_P(HeldRecorderShutDownTest, TheRingAndTheBlockStayWhileTheThreadStillRuns) 
   StoreFrame(kKindMpeg4P, 2);
   hold->Arm();
   if (GetParam() == HeldWhere::kClosedAtTheSessionsEnd) {
-    ASSERT_TRUE(user.StopRecord());
+    user.StopRecord();  // its thread finishes the record, then is held as it tells the close
+    ASSERT_TRUE(fakes::Await("the record finished", [&] { return !user.HasOpenFile(); }));
     ASSERT_TRUE(hold->WaitHeld());
   }
 

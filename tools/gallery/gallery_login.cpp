@@ -4,6 +4,7 @@
 // box, the connect and firmware dialogs, the folder browser, the copy dialog and its failure box.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,22 @@ QImage Shown(QWidget& window) {
 
 QImage Zoomed(const QImage& image, int zoom) {
   return image.scaled(image.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// Delivers events until `done` holds. A window opened on an X display becomes active, and its
+// control takes the keyboard focus, only once the X server has granted it: a moment after
+// activateWindow(), and later still on a busy machine or without a window manager. False (and
+// the picture's name and what did not come on the standard error) after ten seconds.
+bool AwaitWindowState(const char* picture, const char* what, const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(10000);
+  while (!done()) {
+    if (deadline.hasExpired()) {
+      std::fprintf(stderr, "kavelin_gallery: %s: %s within 10 s\n", picture, what);
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
 
 void FillLoginFields(LoginDialog& dialog) {
@@ -125,15 +143,24 @@ void RenderLoginWindow() {
       dialog.UpdateData(false);
       if (f.result >= 0)
         dialog.ShowResult(f.result);
+      QWidget* control = dialog.GetDlgItem(f.id);
+      if (control == nullptr) {
+        std::fprintf(stderr, "kavelin_gallery: %s: the window has no control %d\n", f.name, f.id);
+        Fail();
+        continue;
+      }
       dialog.show();
       dialog.activateWindow();
-      QApplication::processEvents();
-      QWidget* control = dialog.GetDlgItem(f.id);
-      if (control == nullptr)
-        Fail();
-      control->setFocus(Qt::TabFocusReason);
-      QApplication::processEvents();
-      if (!control->hasFocus())
+      // The focus is given by the Tab key's road once the window is active, so that the control
+      // draws it as it does for the keyboard.
+      bool focused = AwaitWindowState(f.name, "the window did not become active",
+                                      [&] { return dialog.isActiveWindow(); });
+      if (focused) {
+        control->setFocus(Qt::TabFocusReason);
+        focused = AwaitWindowState(f.name, "the control did not take the keyboard focus",
+                                   [&] { return control->hasFocus(); });
+      }
+      if (!focused)
         Fail();
       Save(Zoomed(Shown(dialog), 2), QString::fromLatin1(f.name));
       dialog.hide();

@@ -55,17 +55,31 @@ bool ManualClock::WaitForWaiters(std::size_t count, std::uint32_t realTimeoutMs)
                                    [&] { return SettledLocked() >= count; });
 }
 
+std::uint32_t ManualClock::TimeLeftLocked(const Sleeper& sleeper) const {
+  return TickReached(m_ticks, *sleeper.deadline) ? 0 : *sleeper.deadline - m_ticks;
+}
+
 std::optional<std::uint32_t> ManualClock::NextTimeout() {
   std::lock_guard lock(m_mutex);
   std::optional<std::uint32_t> next;
   for (const Sleeper* sleeper : m_sleepers) {
     if (!sleeper->deadline)
       continue;
-    const std::uint32_t left =
-        TickReached(m_ticks, *sleeper->deadline) ? 0 : *sleeper->deadline - m_ticks;
+    const std::uint32_t left = TimeLeftLocked(*sleeper);
     next = std::min(next.value_or(left), left);
   }
   return next;
+}
+
+std::vector<std::uint32_t> ManualClock::TimeLeftOfWaits(std::uint32_t timeoutMs) {
+  std::lock_guard lock(m_mutex);
+  std::vector<std::uint32_t> left;
+  for (const Sleeper* sleeper : m_sleepers) {
+    if (sleeper->deadline && sleeper->timeoutMs == timeoutMs)
+      left.push_back(TimeLeftLocked(*sleeper));
+  }
+  std::ranges::sort(left);
+  return left;
 }
 
 std::uint32_t ManualClock::WaitAny(std::span<Waitable* const> objects, std::uint32_t timeoutMs) {
@@ -82,8 +96,10 @@ std::uint32_t ManualClock::WaitAny(std::span<Waitable* const> objects, std::uint
   {
     std::lock_guard lock(m_mutex);
     start = m_ticks;
-    if (timeoutMs != kInfinite)
+    if (timeoutMs != kInfinite) {
       sleeper.deadline = start + timeoutMs;
+      sleeper.timeoutMs = timeoutMs;
+    }
     m_sleepers.push_back(&sleeper);
   }
   std::uint32_t result = kWaitTimeout;

@@ -39,6 +39,10 @@ class ManualClock final : public IClock {
   // is due); nothing while no wait is timed. With WaitForWaiters, a test lets time jump to the
   // next moment a thread waits for instead of stepping through every millisecond.
   std::optional<std::uint32_t> NextTimeout();
+  // Milliseconds left of each timed wait on this clock that was asked for timeoutMs (0 for one
+  // that is due), soonest first. Threads that wait on the same clock for different lengths are
+  // told apart by them: a test finds the one wait it means to end among the others.
+  std::vector<std::uint32_t> TimeLeftOfWaits(std::uint32_t timeoutMs);
 
  private:
   // One thread's wait: its own wake-up, and whether it sits blocked with nothing left to look at.
@@ -46,7 +50,9 @@ class ManualClock final : public IClock {
     Event wakeup;
     bool settled = false;
     std::optional<std::uint32_t> deadline;  // tick count of a timed wait's time-out
+    std::uint32_t timeoutMs = 0;            // as the wait asked for it
   };
+  std::uint32_t TimeLeftLocked(const Sleeper& sleeper) const;
   // Wakes every waiter to look at its objects and the time again (m_mutex held).
   void WakeAllLocked();
   std::size_t SettledLocked() const;
