@@ -9,8 +9,12 @@
 //   bench_start_finish finish <folder> <program folder> [sync ms]
 //     finishes the folder as a start does, each sync of a record file taking sync ms more; says
 //     how long it took and what it found.
+//   bench_start_finish [--benchmark_...]
+//     a short run of both in a folder of its own, removed after: the test command's smoke run of
+//     every benchmark.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -119,10 +123,27 @@ int Finish(const std::string& folder, const std::string& programDir, int syncMs)
   return 0;
 }
 
+// A few cut records made and finished, then the finished folder looked at once more.
+int SmokeRun() {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("bench_start_finish." + std::to_string(::getpid()));
+  int result = Make(root / "records", 30, 3, 1000, true);
+  for (int pass = 0; pass < 2 && result == 0; ++pass) {
+    result = Finish((root / "records").string(), (root / "program").string(), 0);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::all_of(args.begin(), args.end(),
+                  [](const std::string& arg) { return arg.starts_with("--benchmark_"); })) {
+    return SmokeRun();
+  }
   if (args.size() >= 3 && args[0] == "make") {
     return Make(args[1], std::stoi(args[2]), args.size() > 3 ? std::stoi(args[3]) : 3,
                 args.size() > 4 ? std::stoul(args[4]) : 1000, args.size() > 5 && args[5] == "cut");
