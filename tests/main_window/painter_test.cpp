@@ -10,6 +10,7 @@
 #include "app/app_data.h"
 #include "app/main_window_state.h"
 #include "main_window_fixture.h"
+#include "platform/message_box.h"
 #include "platform/testing/manual_clock.h"
 #include "ui/main/frame_handoff.h"
 
@@ -210,6 +211,22 @@ TEST_F(PainterTest, SnapshotIsABitmapOfTheFrameSizeAndTheRequestClears) {
   g_lpApp->m_bSnapshotRequest = 1;
   ShowImageFromThread();
   EXPECT_EQ(g_lpApp->m_bSnapshotRequest.load(), 0u);
+
+  // A press while a snapshot is served (here while its failure is told) asks for the next
+  // picture: it is not cleared with the one served.
+  class PressingBox final : public platform::IMessageBox {
+   public:
+    int Show(std::string_view, std::string_view, std::uint32_t) override {
+      g_lpApp->m_bSnapshotRequest = 1;
+      return platform::IDOK;
+    }
+  };
+  const std::shared_ptr<platform::IMessageBox> before = platform::GetMessageBox();
+  platform::SetMessageBox(std::make_shared<PressingBox>());
+  g_lpApp->m_bSnapshotRequest = 1;
+  ShowImageFromThread();
+  platform::SetMessageBox(before);
+  EXPECT_EQ(g_lpApp->m_bSnapshotRequest.load(), 1u);
 }
 
 TEST_F(PainterTest, RatesOnTheInjectedClock) {

@@ -90,29 +90,28 @@ bool CKavelinDlg::PaintWindowFrame(std::uint8_t* picture, int width, int height)
   CAppData& app = *g_lpApp;
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
   const std::span<std::uint8_t> frame(picture, bytes);
-  if (app.m_bSnapshotRequest.load() != 0) {
+  // The request is taken before the file is written: a press while it is written (a slow disk
+  // may hold the write for seconds) asks for the next picture instead of being cleared with it.
+  if (app.m_bSnapshotRequest.exchange(0) != 0) {
+    const std::lock_guard lock(m_layoutLock);
+    std::string folder;
     {
-      const std::lock_guard lock(m_layoutLock);
-      std::string folder;
-      {
-        const std::lock_guard text(app.m_SettingINI.m_TextLock);
-        folder = app.m_SettingINI.m_strSnapshotPath;
-      }
-      int error = 0;
-      if (MakeSnapshotFileName(folder, frame, width, height, kSnapshotBitmap,
-                               platform::GetLocalTime(), nullptr, &error) == 0) {
-        DebugPrint("Snapshot is error \n");
-        if (error != 0) {
-          // No file could be created there: told, naming the folder (the box is shown on the
-          // GUI thread; this thread goes on painting).
-          app::TraceLine("CKavelinDlg::ShowImage : the snapshot file could not be created in " +
-                         folder + " (" + std::strerror(error) + ") \n");
-          platform::ShowMessageBox(SnapshotCreateFailedText(folder), {},
-                                   platform::MB_OK | platform::MB_ICONERROR);
-        }
+      const std::lock_guard text(app.m_SettingINI.m_TextLock);
+      folder = app.m_SettingINI.m_strSnapshotPath;
+    }
+    int error = 0;
+    if (MakeSnapshotFileName(folder, frame, width, height, kSnapshotBitmap,
+                             platform::GetLocalTime(), nullptr, &error) == 0) {
+      DebugPrint("Snapshot is error \n");
+      if (error != 0) {
+        // No file could be created there: told, naming the folder (the box is shown on the
+        // GUI thread; this thread goes on painting).
+        app::TraceLine("CKavelinDlg::ShowImage : the snapshot file could not be created in " +
+                       folder + " (" + std::strerror(error) + ") \n");
+        platform::ShowMessageBox(SnapshotCreateFailedText(folder), {},
+                                 platform::MB_OK | platform::MB_ICONERROR);
       }
     }
-    app.m_bSnapshotRequest = 0;
   }
   const std::uint8_t bitmapSet = app.m_bySkinA.load();
   if (bitmapSet <= 5 && TakeCrossFrame(app)) {
