@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "fakes/wait_until.h"
@@ -21,9 +22,10 @@ namespace fakes {
 class HeldSyncs {
  public:
   HeldSyncs() {
-    platform::SetSyncCall([this](int fd, platform::SyncKind kind) {
-      ++m_entered;
-      m_gate.Wait();
+    // The call keeps what it uses: a sync may still be leaving the gate when the HeldSyncs goes.
+    platform::SetSyncCall([state = m_state](int fd, platform::SyncKind kind) {
+      ++state->entered;
+      state->gate.Wait();
       return kind == platform::SyncKind::kData ? ::fdatasync(fd) : ::fsync(fd);
     });
   }
@@ -34,14 +36,17 @@ class HeldSyncs {
   HeldSyncs(const HeldSyncs&) = delete;
   HeldSyncs& operator=(const HeldSyncs&) = delete;
 
-  void Release() { m_gate.Set(); }
-  bool Released() { return m_gate.IsSet(); }
+  void Release() { m_state->gate.Set(); }
+  bool Released() { return m_state->gate.IsSet(); }
   // Syncs begun so far.
-  std::uint32_t Entered() const { return m_entered.load(); }
+  std::uint32_t Entered() const { return m_state->entered.load(); }
 
  private:
-  platform::Event m_gate{platform::ResetMode::Manual};
-  std::atomic<std::uint32_t> m_entered{0};
+  struct State {
+    platform::Event gate{platform::ResetMode::Manual};
+    std::atomic<std::uint32_t> entered{0};
+  };
+  std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Runs road on the calling thread with the syncs held; true when it returned with the gate still

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,24 +24,25 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-// The queue's thread held in a job until the test opens the gate.
+// The queue's thread held in a job until the test opens the gate. The job keeps the events it
+// waits on: it may still be leaving its wait when the HeldQueue goes.
 class HeldQueue {
  public:
   explicit HeldQueue(SaveQueue& saves) {
-    saves.Post([this] {
-      m_running.Set();
-      m_gate.Wait();
+    saves.Post([running = m_running, gate = m_gate] {
+      running->Set();
+      gate->Wait();
     });
-    EXPECT_TRUE(m_running.Wait(static_cast<std::uint32_t>(fakes::kWaitLimit.count())));
+    EXPECT_TRUE(m_running->Wait(static_cast<std::uint32_t>(fakes::kWaitLimit.count())));
   }
   ~HeldQueue() { Release(); }
   HeldQueue(const HeldQueue&) = delete;
   HeldQueue& operator=(const HeldQueue&) = delete;
-  void Release() { m_gate.Set(); }
+  void Release() { m_gate->Set(); }
 
  private:
-  Event m_running{ResetMode::Manual};
-  Event m_gate{ResetMode::Manual};
+  std::shared_ptr<Event> m_running = std::make_shared<Event>(ResetMode::Manual);
+  std::shared_ptr<Event> m_gate = std::make_shared<Event>(ResetMode::Manual);
 };
 
 // The saves run on the queue's thread in the order asked for; the caller goes on at once, and a
