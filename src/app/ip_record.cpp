@@ -9,6 +9,7 @@
 
 #include "app/app_seams.h"
 #include "platform/folders.h"
+#include "platform/save_queue.h"
 
 namespace app {
 namespace {
@@ -108,6 +109,16 @@ CIPRecordFile::CIPRecordFile() : CIPRecordFile(&platform::WriteFileAtomically) {
 
 CIPRecordFile::CIPRecordFile(Writer writer) : m_writer(std::move(writer)) {}
 
+CIPRecordFile::Writer CIPRecordFile::QueuedWriter() {
+  return [](const std::filesystem::path& path, std::span<const std::uint8_t> image) {
+    platform::ProgramSaves().WriteFile(path, {image.begin(), image.end()}, [](bool written) {
+      if (!written)
+        TraceLine("Write the record file is failed \n");
+    });
+    return true;
+  };
+}
+
 CIPRecordFile::OpenResult CIPRecordFile::Open(const std::filesystem::path& path) {
   m_path = path;
   m_records.clear();
@@ -119,7 +130,9 @@ CIPRecordFile::OpenResult CIPRecordFile::Open(const std::filesystem::path& path)
     return OpenResult::CannotOpen;
   }
   ::close(fd);
-  const auto bytes = platform::ReadWholeFile(path, kMaxFileBytes);
+  std::optional<std::vector<std::uint8_t>> bytes = platform::ProgramSaves().PendingBytes(path);
+  if (!bytes)
+    bytes = platform::ReadWholeFile(path, kMaxFileBytes);
   if (!bytes)
     return OpenResult::Bad;
   auto records = ReadIPRecords(*bytes);

@@ -60,8 +60,14 @@ class CIPRecordFile {
   CIPRecordFile();
   explicit CIPRecordFile(Writer writer);
 
-  // Opens (creating) and reads the file. Opened: Records() holds its entries. CannotOpen and
-  // Bad: nothing is held and the file is never written.
+  // The writer of the address-book dialogs: the image goes to the program's save queue
+  // (platform::ProgramSaves), written there as the default writer writes it, so that a dialog
+  // that goes never waits for the disk (seconds a sync on a network share); true once queued.
+  static Writer QueuedWriter();
+
+  // Opens (creating) and reads the file: as a write still on the program's save queue leaves
+  // it, when there is one. Opened: Records() holds its entries. CannotOpen and Bad: nothing is
+  // held and the file is never written.
   OpenResult Open(const std::filesystem::path& path);
   bool IsHeld() const { return m_held; }
   const std::vector<IPRecord>& Records() const { return m_records; }

@@ -34,6 +34,7 @@
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/save_queue.h"
 
 CKavelinApp theApp;
 
@@ -875,6 +876,12 @@ int CKavelinApp::ExitInstance() {
   if (threadsEnded && FreeSystemBuffer() == 0) {
     DebugPrint("Free the system buffer is failed \n");
     return 0;
+  }
+  // The saves the windows asked for (the address book, the alarm-log page's write-back) are done
+  // off the window's thread; the end waits for them as it waits for the records.
+  if (!platform::ProgramSaves().WaitUntilDone(0)) {
+    app::TraceLine("CKavelinApp::ExitInstance : waiting for the saves still being written \n");
+    platform::ProgramSaves().WaitUntilDone();
   }
   // The records ended above (a user record left open for a re-login that never came, finished
   // with FreeSystemBuffer, included) are finished off the window's thread; the end waits for

@@ -117,11 +117,11 @@ TEST_F(AlarmDataTest, DatabaseFilesThatListNothing) {
     EXPECT_EQ(Messages(), c.message ? std::vector<std::string>{syscfg::kReadAlarmDatabaseFailedText}
                                     : std::vector<std::string>{});
   }
-  // The missing file was created empty.
+  // The missing file is shown empty, not made: the first entry makes it.
   std::filesystem::remove(DatabaseFile());
   sheet.reset();
   RunOnPage([](CSysConfPropSheet&, D&) {});
-  EXPECT_EQ(std::filesystem::file_size(DatabaseFile()), 4u);
+  EXPECT_FALSE(std::filesystem::exists(DatabaseFile()));
 }
 
 TEST_F(AlarmDataTest, AMissingFileIsMarkedAndNotPlayed) {

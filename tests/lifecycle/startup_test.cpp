@@ -10,11 +10,13 @@
 #include <optional>
 #include <thread>
 
+#include "fakes/held_syncs.h"
 #include "fakes/other_process.h"
 #include "fakes/wait_until.h"
 #include "lifecycle_fixture.h"
 #include "media/frame_header.h"
 #include "platform/display.h"
+#include "platform/save_queue.h"
 
 namespace lifecycle_test {
 namespace {
@@ -218,6 +220,35 @@ TEST_F(StartupTest, AStartRemovesWhatCutWritesOfItsFilesLeft) {
   }
   for (const std::string& name : kept)
     EXPECT_TRUE(std::filesystem::exists(m_folder / name)) << name;
+}
+
+// A save a window asked for (the address book's, say) and that the disk has not finished is done
+// before the program's end returns: the end waits for it as it waits for the records.
+TEST_F(StartupTest, TheEndWaitsForTheSavesTheWindowsAskedFor) {
+  const std::filesystem::path book = m_folder / "IPRecord.dat";
+  auto main = std::make_shared<HeadlessMainWindow>();
+  std::optional<fakes::HeldSyncs> syncs;
+  std::thread disk;
+  main->scenario = [&] {
+    syncs.emplace();
+    platform::ProgramSaves().WriteFile(book, {1, 2, 3});
+    // The disk answers only once the end says it waits.
+    disk = std::thread([&] {
+      EXPECT_TRUE(fakes::WaitUntil(
+          [&] { return m_log->Count("waiting for the saves still being written") == 1; }));
+      syncs->Release();
+    });
+  };
+  app::SetLoginWindow(std::make_shared<HeadlessLoginWindow>(
+      std::vector<HeadlessLoginWindow::Round>{{platform::IDOK, 0}}));
+  app::SetMainWindow(main);
+  EXPECT_EQ(theApp.InitInstance(), 0);
+  ASSERT_TRUE(disk.joinable());
+  EXPECT_EQ(theApp.ExitInstance(), 0);
+  EXPECT_TRUE(platform::ProgramSaves().WaitUntilDone(0));
+  disk.join();
+  EXPECT_EQ(TempFolder::Read(book), std::string("\x01\x02\x03"));
+  syncs.reset();
 }
 
 TEST_F(StartupTest, MissingCommandFileEndsStartUpWithItsMessage) {

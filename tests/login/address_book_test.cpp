@@ -9,7 +9,9 @@
 #include <QTreeWidget>
 
 #include "app/ip_record.h"
+#include "fakes/held_syncs.h"
 #include "login_test_support.h"
+#include "platform/save_queue.h"
 #include "ui/common/list_ctrl.h"
 #include "ui/login/address_book_dialog.h"
 #include "ui/login/address_book_list_dlg.h"
@@ -32,8 +34,17 @@ class AddressBookTest : public login_test::LoginUiTest {
   void WriteBook(const std::vector<app::IPRecord>& records) {
     ASSERT_TRUE(platform::WriteFileAtomically(File(), app::WriteIPRecords(records)));
   }
+  void TearDown() override {
+    platform::ProgramSaves().WaitUntilDone();
+    LoginUiTest::TearDown();
+  }
+  // The file's bytes once the saves the dialogs asked for are done.
+  std::optional<Bytes> SavedBytes() const {
+    platform::ProgramSaves().WaitUntilDone();
+    return platform::ReadWholeFile(File());
+  }
   std::vector<app::IPRecord> ReadBook() const {
-    const auto bytes = platform::ReadWholeFile(File());
+    const auto bytes = SavedBytes();
     if (!bytes)
       return {};
     return app::ReadIPRecords(*bytes).value_or(std::vector<app::IPRecord>{});
@@ -86,7 +97,7 @@ TEST_F(AddressBookTest, ABadFileEndsWithMinusOneAndKeepsItsBytes) {
     EXPECT_EQ(dialog.DoModal(), kAddressBookUnusable);
     EXPECT_FALSE(dialog.WasShown());
   }
-  EXPECT_EQ(platform::ReadWholeFile(File()), bytes);
+  EXPECT_EQ(SavedBytes(), bytes);
 }
 
 TEST_F(AddressBookTest, A399ByteFileOpensEmptyAndIsSavedEmpty) {
@@ -96,7 +107,7 @@ TEST_F(AddressBookTest, A399ByteFileOpensEmptyAndIsSavedEmpty) {
     EXPECT_EQ(RunModalWith(dialog, [&] { Click(dialog, IDC_ADDRESS_CLOSE); }), 1);
     EXPECT_EQ(dialog.Model().Count(), 0);
   }
-  EXPECT_EQ(platform::ReadWholeFile(File()), Bytes{});
+  EXPECT_EQ(SavedBytes(), Bytes{});
 }
 
 TEST_F(AddressBookTest, AddChecksItsFieldsAndEditTakesPortZero) {
@@ -311,7 +322,7 @@ TEST_F(AddressBookTest, FullWidthTextsAreShownWholeAndAnUnchangedCloseKeepsTheFi
                            }),
               1);
   }
-  EXPECT_EQ(platform::ReadWholeFile(File()), book);
+  EXPECT_EQ(SavedBytes(), book);
   {
     CAddressBookDialog dialog(File());
     dialog.InitForPicture();
@@ -320,7 +331,7 @@ TEST_F(AddressBookTest, FullWidthTextsAreShownWholeAndAnUnchangedCloseKeepsTheFi
     EXPECT_EQ(users->item(2)->text(), QString(64, QChar(0xE9)));
     users->setCurrentRow(1);
   }
-  EXPECT_EQ(platform::ReadWholeFile(File()), book);
+  EXPECT_EQ(SavedBytes(), book);
 }
 
 TEST_F(AddressBookTest, AnEditKeepsTheTextsLeftAloneAndStoresTheTypedOnesInTheirField) {
@@ -341,7 +352,7 @@ TEST_F(AddressBookTest, AnEditKeepsTheTextsLeftAloneAndStoresTheTypedOnesInTheir
     Click(dialog, IDC_ADDRESS_ENTRY_OK);
     EXPECT_EQ(Column(dialog, 3)[1], QStringLiteral("lab"));
   }
-  Bytes saved = platform::ReadWholeFile(File()).value_or(Bytes{});
+  Bytes saved = SavedBytes().value_or(Bytes{});
   ASSERT_EQ(saved.size(), book.size());
   for (const std::size_t offset : {std::size_t{4}, std::size_t{136}, std::size_t{268}})
     EXPECT_EQ(FieldAt(saved, 0, offset), FieldAt(book, 0, offset)) << offset;
@@ -364,7 +375,7 @@ TEST_F(AddressBookTest, AnEditKeepsTheTextsLeftAloneAndStoresTheTypedOnesInTheir
     Type(dialog, IDC_OLDBOOK_USER, QStringLiteral("operator"));
     Click(dialog, IDC_OLDBOOK_ENTRY_OK);
   }
-  saved = platform::ReadWholeFile(File()).value_or(Bytes{});
+  saved = SavedBytes().value_or(Bytes{});
   ASSERT_EQ(saved.size(), book.size());
   EXPECT_EQ(FieldAt(saved, 2, 4), FieldAt(book, 2, 4));
   EXPECT_EQ(saved[800 + 396] | (saved[800 + 397] << 8), 555);
@@ -399,7 +410,7 @@ TEST_F(AddressBookTest, AFailedSaveKeepsTheOldBytes) {
     ClickRow(dialog, 0);
     Click(dialog, IDC_ADDRESS_DELETE);
   }
-  EXPECT_EQ(platform::ReadWholeFile(File()), old);
+  EXPECT_EQ(SavedBytes(), old);
 }
 
 TEST_F(AddressBookTest, OldDialogMovesItsListBoxesTogether) {
@@ -461,6 +472,35 @@ TEST_F(AddressBookTest, OldDialogButtonsAndItsScrollBarFromElevenEntries) {
     EXPECT_EQ(dialog.m_nPort, 81);
   }
   EXPECT_EQ(ReadBook().size(), 11u);
+}
+
+// On a disk whose sync does not answer, a dialog goes at once: its save is written off the window's
+// thread, and the next dialog opened meanwhile lists what that save puts on the disk.
+TEST_F(AddressBookTest, ADialogGoesWithoutWaitingForTheDiskAndTheNextOneReadsWhatItSaved) {
+  WriteBook(kThree);
+  fakes::HeldSyncs syncs;
+  QStringList listed;
+  EXPECT_TRUE(fakes::ReturnsWhileHeld(syncs, [&] {
+    {
+      CAddressBookListDlg dialog(File());
+      RunModalWith(dialog, [&] {
+        ClickRow(dialog, 0);
+        Click(dialog, IDC_ADDRESS_DELETE);
+        Click(dialog, IDC_ADDRESS_CLOSE);
+      });
+    }
+    CAddressBookDialog dialog(File());
+    dialog.InitForPicture();
+    auto* users = qobject_cast<QListWidget*>(dialog.GetDlgItem(IDC_OLDBOOK_USER_LIST));
+    for (int row = 0; row < users->count(); ++row)
+      listed << users->item(row)->text();
+  }));
+  EXPECT_EQ(listed, (QStringList{"guest", "viewer"}));
+  syncs.Release();
+  const std::vector<app::IPRecord> saved = ReadBook();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].user, "guest");
+  EXPECT_EQ(saved[1].user, "viewer");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/held_syncs.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
 #include "media/alarm_db/alarm_database.h"
@@ -1101,32 +1102,9 @@ TEST_F(RecorderTest, AUserOrScheduleRecordEndingWithNoFrameLeavesNoFile) {
   }
 }
 
-// Syncs that wait until the test lets them go, as those of a disk that does not answer (a network
-// share, a USB disk). Made after the recorders of a test, so that it lets them go before the
-// recorders finish what they were handed at their end.
-class HeldSyncs {
- public:
-  HeldSyncs() {
-    platform::SetSyncCall([this](int fd, platform::SyncKind kind) {
-      ++m_entered;
-      m_gate.Wait();
-      return kind == platform::SyncKind::kData ? ::fdatasync(fd) : ::fsync(fd);
-    });
-  }
-  ~HeldSyncs() {
-    Release();
-    platform::SetSyncCall({});
-  }
-  HeldSyncs(const HeldSyncs&) = delete;
-  HeldSyncs& operator=(const HeldSyncs&) = delete;
-  void Release() { m_gate.Set(); }
-  // Syncs begun so far.
-  std::uint32_t Entered() const { return m_entered.load(); }
-
- private:
-  platform::Event m_gate{platform::ResetMode::Manual};
-  std::atomic<std::uint32_t> m_entered{0};
-};
+// Syncs that wait until the test lets them go (fakes/held_syncs.h). Made after the recorders of a
+// test, so that it lets them go before the recorders finish what they were handed at their end.
+using fakes::HeldSyncs;
 
 // A disk whose sync does not answer holds up no frame and no stop: the pass that ends a record
 // hands the file over to be finished and gives the ring back at once, and each file is finished

@@ -10,6 +10,7 @@
 #include "net/penta_send_command.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/save_queue.h"
 
 namespace {
 
@@ -247,13 +248,17 @@ std::optional<std::vector<std::size_t>> AlarmRecordsToEnter(
 }
 
 void CAlarmDatabase::SetProgramDir(std::string dir) {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(m_folderMutex);
   m_strProgramDir = platform::WithTrailingSlash(std::move(dir));
 }
 
+std::string CAlarmDatabase::Folder() const {
+  std::lock_guard lock(m_folderMutex);
+  return m_strProgramDir;
+}
+
 std::string CAlarmDatabase::FullName() const {
-  std::lock_guard lock(m_mutex);
-  return m_strProgramDir + kAlarmDataFileName;
+  return Folder() + kAlarmDataFileName;
 }
 
 void CAlarmDatabase::SetRenameCall(RenameCall call) {
@@ -281,8 +286,8 @@ void CAlarmDatabase::SetRecordFileName(const std::string& path) {
   m_Record.SetFileName(path);
 }
 
-std::optional<AlarmDataFileRead> CAlarmDatabase::ReadLocked(const AlarmDataFile& file,
-                                                            AlarmDataError* error) {
+std::optional<AlarmDataFileRead> CAlarmDatabase::ReadValid(const AlarmDataFile& file,
+                                                           AlarmDataError* error) {
   int err = 0;
   std::optional<AlarmDataFileRead> read = file.Read(kAlarmDataMaxFileBytes, &err);
   if (!read) {
@@ -387,10 +392,10 @@ std::vector<bool> CAlarmDatabase::AppendRecords(std::span<const AlarmDataRecord>
 
 std::vector<bool> CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> records) {
   std::vector<bool> held(records.size(), false);
-  const AlarmDataFile file(m_strProgramDir, m_calls);
+  const AlarmDataFile file(Folder(), m_calls);
   const AlarmDataLock lock = file.Lock(Clock(), Clock().Ticks(), kAlarmDataAppendLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
-  std::optional<AlarmDataFileRead> read = ReadLocked(file, &error);
+  std::optional<AlarmDataFileRead> read = ReadValid(file, &error);
   if (!read && error != AlarmDataError::kMissing) {
     DebugPrint("CAlarmDatabase::AppendRecord: existing file refused, record not added\n");
     return held;
@@ -438,27 +443,53 @@ std::vector<bool> CAlarmDatabase::AppendLocked(std::span<const AlarmDataRecord> 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadList(AlarmDataError* error) {
   const std::uint32_t since = Clock().Ticks();
   std::lock_guard lock(m_mutex);
-  return LoadLocked(error, since);
+  return LoadLocked(error, since, true);
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadListForPage(AlarmDataError* error) {
   const std::uint32_t since = Clock().Ticks();
-  std::lock_guard lock(m_mutex);
-  auto records = LoadLocked(error, since);
+  // Looked at before the file is read: a write-back over by then is in the file read.
+  const std::vector<std::shared_ptr<const PageEdits>> writeBacks = WriteBacksNotOver();
+  AlarmDataError local = AlarmDataError::kNone;
+  std::optional<std::vector<AlarmDataRecord>> records;
+  if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock()) {
+    records = LoadLocked(&local, since, false);
+  } else {
+    // A rewrite of this process holds the list, maybe for seconds of syncs on a slow disk. Put in
+    // place whole (written and synced before its rename), the file is a whole list whenever it is
+    // read.
+    static const AlarmDataFileCalls kNoCalls;
+    if (const std::optional<AlarmDataFileRead> read =
+            ReadValid(AlarmDataFile(Folder(), kNoCalls), &local)) {
+      records = ParseAlarmData(read->bytes);
+    } else if (local == AlarmDataError::kMissing) {
+      records.emplace();
+      local = AlarmDataError::kNone;
+    }
+  }
+  if (records) {
+    for (const std::shared_ptr<const PageEdits>& edits : writeBacks) {
+      *records = AlarmListToWriteBack(edits->edited, edits->loaded, *records);
+    }
+  }
+  if (error != nullptr) {
+    *error = local;
+  }
   m_LoadedList = records.value_or(std::vector<AlarmDataRecord>{});
   return records;
 }
 
 std::optional<std::vector<AlarmDataRecord>> CAlarmDatabase::LoadLocked(AlarmDataError* error,
-                                                                       std::uint32_t since) {
-  const AlarmDataFile file(m_strProgramDir, m_calls);
+                                                                       std::uint32_t since,
+                                                                       bool createMissing) {
+  const AlarmDataFile file(Folder(), m_calls);
   const AlarmDataLock lock = file.Lock(Clock(), since, kAlarmDataListLockWaitMs);
   AlarmDataError local = AlarmDataError::kNone;
   std::optional<std::vector<AlarmDataRecord>> records;
-  if (const std::optional<AlarmDataFileRead> read = ReadLocked(file, &local)) {
+  if (const std::optional<AlarmDataFileRead> read = ReadValid(file, &local)) {
     records = ParseAlarmData(read->bytes);
   } else if (local == AlarmDataError::kMissing &&
-             Rewrite(file, lock, EmptyList(), std::nullopt, {})) {
+             (!createMissing || Rewrite(file, lock, EmptyList(), std::nullopt, {}))) {
     records.emplace();
     local = AlarmDataError::kNone;
   }
@@ -474,12 +505,53 @@ bool CAlarmDatabase::ReadAll() {
     m_LoadedList.clear();
     return true;
   }
+  if (!WriteBack(m_List, m_LoadedList)) {
+    return false;
+  }
+  m_bListChanged = 0;
+  m_List.clear();
+  m_LoadedList.clear();
+  return true;
+}
+
+void CAlarmDatabase::ReadAllOn(platform::SaveQueue& saves) {
+  if (m_bListChanged == 0) {
+    m_List.clear();
+    m_LoadedList.clear();
+    return;
+  }
+  auto edits =
+      std::make_shared<const PageEdits>(PageEdits{std::move(m_List), std::move(m_LoadedList)});
+  m_List.clear();
+  m_LoadedList.clear();
+  m_bListChanged = 0;
+  {
+    std::lock_guard lock(m_writeBackMutex);
+    m_WriteBacks.push_back(edits);
+  }
+  saves.Post([this, edits] {
+    WriteBack(edits->edited, edits->loaded);
+    // Only once the write-back is over (put in place, or failed): a page that loads before
+    // shows the list as it leaves it, one that loads after reads it in the file.
+    std::lock_guard lock(m_writeBackMutex);
+    std::erase(m_WriteBacks, edits);
+  });
+}
+
+std::vector<std::shared_ptr<const CAlarmDatabase::PageEdits>> CAlarmDatabase::WriteBacksNotOver()
+    const {
+  std::lock_guard lock(m_writeBackMutex);
+  return m_WriteBacks;
+}
+
+bool CAlarmDatabase::WriteBack(std::span<const AlarmDataRecord> edited,
+                               std::span<const AlarmDataRecord> loaded) {
   const std::uint32_t since = Clock().Ticks();
   std::unique_lock lock(m_mutex);
-  const AlarmDataFile file(m_strProgramDir, m_calls);
+  const AlarmDataFile file(Folder(), m_calls);
   AlarmDataLock folderLock = file.Lock(Clock(), since, kAlarmDataListLockWaitMs);
   AlarmDataError error = AlarmDataError::kNone;
-  const std::optional<AlarmDataFileRead> read = ReadLocked(file, &error);
+  const std::optional<AlarmDataFileRead> read = ReadValid(file, &error);
   if (!read) {
     if (error == AlarmDataError::kBadMagic) {
       return false;
@@ -494,20 +566,14 @@ bool CAlarmDatabase::ReadAll() {
   const std::vector<AlarmDataRecord> current =
       read ? ParseAlarmData(read->bytes).value_or(std::vector<AlarmDataRecord>{})
            : std::vector<AlarmDataRecord>{};
-  const std::vector<AlarmDataRecord> result = AlarmListToWriteBack(m_List, m_LoadedList, current);
+  const std::vector<AlarmDataRecord> result = AlarmListToWriteBack(edited, loaded, current);
   if (result.size() > kAlarmDataMaxRecords) {
     return false;
   }
   std::vector<std::uint8_t> list = EmptyList();
   AddToList(&list, result);
-  if (!Rewrite(file, folderLock, std::move(list), read ? std::optional(read->stamp) : std::nullopt,
-               current)) {
-    return false;
-  }
-  m_bListChanged = 0;
-  m_List.clear();
-  m_LoadedList.clear();
-  return true;
+  return Rewrite(file, folderLock, std::move(list),
+                 read ? std::optional(read->stamp) : std::nullopt, current);
 }
 
 bool CAlarmDatabase::StoreOnlineUsers(std::span<const std::uint8_t> body) {

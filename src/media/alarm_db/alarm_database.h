@@ -12,6 +12,9 @@
 // keeps apart the copies of the program run from one program folder; a rewrite keeps the records
 // another copy that went on without the lock put in the file meanwhile (alarm_data_file.h has the
 // file's mechanics). A file that is not a valid database is never appended to or replaced.
+//
+// The window's thread never waits for a sync: the page's load does not wait for a rewrite of this
+// process, and the page's write-back runs on the program's save queue (platform/save_queue.h).
 #pragma once
 
 #include <array>
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -30,6 +34,10 @@
 #include "media/system_time.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+
+namespace platform {
+class SaveQueue;
+}  // namespace platform
 
 inline constexpr std::uint16_t kAlarmDataMagic = 0x9987;
 inline constexpr std::size_t kAlarmDataHeaderBytes = 4;
@@ -168,10 +176,14 @@ class CAlarmDatabase {
   // database). The file is unchanged when nothing was appended.
   std::vector<bool> AppendRecords(std::span<const AlarmDataRecord> records);
 
-  // The alarm-log page's side: loads the whole list (a missing file is created empty).
+  // Loads the whole list (a missing file is created empty).
   std::optional<std::vector<AlarmDataRecord>> LoadList(AlarmDataError* error = nullptr);
-  // LoadList for the page that edits the list: also keeps what it loaded for ReadAll. Window's
-  // thread only.
+  // The alarm-log page's load, on the window's thread: the list as the write-backs that ReadAllOn
+  // handed over and that are not over yet leave it, and kept for the page's write-back. It never
+  // waits for a rewrite of this process (an append, a write-back: their syncs take as long as
+  // the disk needs): while one holds the list, the file is read without the lock file, as a copy
+  // of the program that cannot have it reads it, and is the list before or after that rewrite,
+  // whole either way. A missing file is an empty list, not made here (the first append makes it).
   std::optional<std::vector<AlarmDataRecord>> LoadListForPage(AlarmDataError* error = nullptr);
 
   // Writes the page's edited list back when the list-changed flag is set, followed by the
@@ -180,6 +192,11 @@ class CAlarmDatabase {
   // database file is failed" and gives false, as does a wrong magic; the file is then
   // unchanged. Window's thread only.
   bool ReadAll();
+  // ReadAll as the sheet's apply runs it, on the window's thread: when the list-changed flag is
+  // set, the page's edited list and the list it loaded are written back as ReadAll writes them
+  // (and a failure is told as ReadAll tells it) on the thread of saves, after every save queued
+  // before; the flag is cleared and the list emptied at once.
+  void ReadAllOn(platform::SaveQueue& saves);
 
   std::vector<AlarmDataRecord> m_List;
   std::atomic<std::uint32_t> m_bListChanged{0};
@@ -195,7 +212,11 @@ class CAlarmDatabase {
 
  private:
   platform::IClock& Clock() const;
-  std::optional<AlarmDataFileRead> ReadLocked(const AlarmDataFile& file, AlarmDataError* error);
+  // The program folder, ending in "/".
+  std::string Folder() const;
+  // The file's bytes when they are a valid database.
+  static std::optional<AlarmDataFileRead> ReadValid(const AlarmDataFile& file,
+                                                    AlarmDataError* error);
   // Puts list (a database file's bytes) in place of the file and makes it durable. read: the
   // file this rewrite read, nothing when there was none; readRecords: the records read, where
   // list does not hold them all (the page's deletions; an append's list holds what it read). A
@@ -205,14 +226,27 @@ class CAlarmDatabase {
                const std::optional<AlarmDataFileStamp>& read,
                std::span<const AlarmDataRecord> readRecords);
   std::vector<bool> AppendLocked(std::span<const AlarmDataRecord> records);
-  // Reads the list under the lock file, waited for from since; a missing file is created empty.
-  std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error,
-                                                         std::uint32_t since);
+  // Reads the list under the lock file, waited for from since; a missing file is an empty list,
+  // also made on the disk when createMissing.
+  std::optional<std::vector<AlarmDataRecord>> LoadLocked(AlarmDataError* error, std::uint32_t since,
+                                                         bool createMissing);
+  // What ReadAll writes back: the page's edited list and the list it loaded.
+  struct PageEdits {
+    std::vector<AlarmDataRecord> edited;
+    std::vector<AlarmDataRecord> loaded;
+  };
+  bool WriteBack(std::span<const AlarmDataRecord> edited, std::span<const AlarmDataRecord> loaded);
+  // The write-backs handed to a save queue and not over, in the order they were handed over.
+  std::vector<std::shared_ptr<const PageEdits>> WriteBacksNotOver() const;
 
+  // Held by every rewrite of this process, across its syncs.
   mutable std::mutex m_mutex;
   std::atomic<platform::IClock*> m_clock{nullptr};
   AlarmDataFileCalls m_calls;
+  mutable std::mutex m_folderMutex;
   std::string m_strProgramDir;
+  mutable std::mutex m_writeBackMutex;
+  std::vector<std::shared_ptr<const PageEdits>> m_WriteBacks;
   AlarmDataRecord m_Record;
   // The list as the page loaded it, for ReadAll (window's thread only).
   std::vector<AlarmDataRecord> m_LoadedList;

@@ -5,8 +5,9 @@
 namespace ui::login {
 namespace {
 
+// The file is written on the program's save queue unless a test passes a writer of its own.
 app::CIPRecordFile MakeFile(app::CIPRecordFile::Writer writer) {
-  return writer ? app::CIPRecordFile(std::move(writer)) : app::CIPRecordFile();
+  return app::CIPRecordFile(writer ? std::move(writer) : app::CIPRecordFile::QueuedWriter());
 }
 
 }  // namespace

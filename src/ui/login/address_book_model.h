@@ -1,7 +1,8 @@
 // What both address-book dialogs keep: the entries of IPRecord.dat in list order, the held
 // file, and the rules their OK buttons apply before an entry is added or changed. The file is
 // rewritten whole when the dialog goes (also after its CANCEL button with id 1), never after it
-// was found bad or could not be opened.
+// was found bad or could not be opened. The rewrite goes to the program's save queue: the dialog
+// goes at once, whatever the disk takes, and a dialog opened meanwhile reads what it writes.
 #pragma once
 
 #include <QString>

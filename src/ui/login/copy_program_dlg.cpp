@@ -16,6 +16,7 @@
 #include "app/trace.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
+#include "platform/save_queue.h"
 #include "skin/skin_bitmap_list.h"
 
 namespace ui::login {
@@ -249,6 +250,9 @@ std::optional<CopyFailure> CCopyProgramDlg::CopyOne(const std::string& file) con
 
 void CCopyProgramDlg::Copy() {
   m_failed.clear();
+  // The address book as its dialog left it: a save of it still on the program's save queue is
+  // waited for here, within the wait for the copy the operator asked for.
+  platform::ProgramSaves().WaitUntilDone();
   // The settings and the address book exist only once the program has saved them: before
   // that there is nothing of them to copy, which is no failure, and they are not counted among
   // the files to copy (the progress and the failure box count only those).

@@ -9,6 +9,7 @@
 #include "net/config_records.h"
 #include "net/server_log.h"
 #include "net/session_command.h"
+#include "platform/save_queue.h"
 
 namespace ports {
 
@@ -41,7 +42,7 @@ SysConfEngine SysConfEngine::Defaults() {
   engine.eraseLog = [](const std::string& session, const platform::StopToken& stop) {
     return net::EraseServerLog(session, stop);
   };
-  engine.reloadAlarmDatabase = [] { g_AlarmDatabase.ReadAll(); };
+  engine.reloadAlarmDatabase = [] { g_AlarmDatabase.ReadAllOn(platform::ProgramSaves()); };
   engine.reportConnectionLost = [] {
     MessageTrigger(static_cast<std::uint8_t>(kKernelConnectionLost));
   };

@@ -8,8 +8,9 @@
 // to kPauseStreamWaitMs each), so the sheet runs it on its worker; the others are called on
 // the GUI thread: the two recorder stops wait for each recorder's thread to finish its file (up
 // to kStopRecordWaitMs, 500 ms, per recorder), reportConnectionLost waits for the kernel
-// mailbox while the kernel thread handles an earlier code, reloadAlarmDatabase reads and
-// rewrites the alarm database file, and the rest return at once.
+// mailbox while the kernel thread handles an earlier code, and the rest return at once:
+// reloadAlarmDatabase hands the alarm-log page's edits to the program's save queue, which
+// writes them back to the alarm database file.
 #pragma once
 
 #include <array>
@@ -61,7 +62,7 @@ struct SysConfEngine {
   std::function<std::uint32_t(const std::string& session, const platform::StopToken&)> eraseLog;
 
   // --- Actions (no stop; see above for the ones that wait) ---
-  // CAlarmDatabase::ReadAll of the program's alarm database.
+  // CAlarmDatabase::ReadAllOn of the program's alarm database and save queue.
   std::function<void()> reloadAlarmDatabase;
   // MessageTrigger(1): the client logs in again.
   std::function<void()> reportConnectionLost;
