@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fakes/joining_thread.h"
+#include "fakes/wait_until.h"
 #include "platform/testing/manual_clock.h"
 #include "platform/thread.h"
 
@@ -142,7 +143,9 @@ TEST(ManualClockTest, TimeLeftOfWaitsFindsEachWaitByItsLength) {
   EXPECT_TRUE(clock.TimeLeftOfWaits(kInfinite).empty());
   // A second wait of 5 s begun after the time moved on (across the tick wrap) ends later.
   clock.Advance(4000);
-  ASSERT_TRUE(clock.WaitForWaiters(2));  // the second's wait is over
+  // The 1 s wait is over once its thread has left it (woken, it is listed until then).
+  ASSERT_TRUE(fakes::WaitUntil([&] { return clock.Waiters() == 2; }));
+  ASSERT_TRUE(clock.WaitForWaiters(2));
   waiters.push_back(std::make_unique<fakes::JoiningThread>(
       [&clock, &never] { clock.WaitAny({&never}, 5000); }, [&never] { never.Set(); }));
   ASSERT_TRUE(clock.WaitForWaiters(3));
