@@ -238,6 +238,9 @@ class TermArrived {
   std::unique_ptr<platform::EndSignals> m_signals;
 };
 
+// How long a test waits for threads a teardown gave up: it bounds a broken test only.
+inline constexpr std::uint32_t kGivenUpThreadsLimitMs = 60000;
+
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -265,6 +268,15 @@ class LifecycleTest : public ::testing::Test {
     g_lpApp->m_SettingINI.Load();
     ASSERT_EQ(theApp.AllocateSystemBuffer(), 1);
     theApp.InitialSemaphore();
+  }
+
+  // Takes the login resources down and, as the program does before it builds the next session,
+  // waits until every stream thread the teardown gave up (one a busy machine did not run within
+  // its time-out) has ended: the next InitLoginResource refuses to build while one runs.
+  static void TakeLoginResourcesDown() {
+    ASSERT_EQ(theApp.ExitLoginResource(), 1);
+    ASSERT_TRUE(app::WaitForAbandonedThreads(kGivenUpThreadsLimitMs, app::ThreadGroup::kSession))
+        << "a stream thread given up by the teardown did not end";
   }
 
   // Points the settings at the fake server.
