@@ -753,10 +753,16 @@ TEST_P(OddJpegPicturesTest, AreDroppedWithoutAWordAndTheSessionStays) {
   RunProgram([&](CKavelinDlg& window) {
     ASSERT_TRUE(Await("a picture of another size", [&] { return stats.otherSize.load() > 0; }));
     // The session's clock is the real one: the odd pictures keep coming past the time after
-    // which pictures of another size alone are told.
+    // which pictures of another size alone are told. That time is only where the awaited step
+    // begins: an odd picture the compose thread dropped after it (a busy machine drops them
+    // later, never fewer) and pictures of the session's size shown.
     const auto firstOdd = SteadyClock::now();
-    ASSERT_TRUE(Await("pictures of the session's size shown after that time", [&] {
-      return SteadyClock::now() - firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500) &&
+    std::optional<std::uint32_t> oddAtTellTime;
+    ASSERT_TRUE(Await("an odd picture past the telling time, and the session's pictures", [&] {
+      if (!oddAtTellTime &&
+          SteadyClock::now() - firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500))
+        oddAtTellTime = stats.otherSize.load();
+      return oddAtTellTime && stats.otherSize.load() > *oddAtTellTime &&
              g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, shownPictures, 352, 288);
     }));
   });
