@@ -82,15 +82,7 @@ TEST_P(OtherSizeTest, MakesTheSessionAudioOnly) {
   const OtherSizeCase& c = GetParam();
   app::SetClock(&m_clock);
   ComposeStats stats;
-  app::MediaEngineHooks hooks = app::MediaHooks();
-  for (const bool mpeg4 : {false, true}) {
-    (mpeg4 ? hooks.mpeg4Compose : hooks.jpegCompose) = [mpeg4, &stats]() -> app::ThreadBody {
-      auto setup = std::make_shared<ComposeSetup>(ComposeSetupFromApp(mpeg4));
-      setup->stats = &stats;
-      return [setup](platform::StopToken stop) { return RunCompose(*setup, stop); };
-    };
-  }
-  app::SetMediaHooks(hooks);
+  CountComposeInto(stats);
   fakes::FakeStreamServer stream;
   c.serve(stream);
   stream.SetAudioClip(fakes::AudioClip(64, 512));
@@ -104,7 +96,7 @@ TEST_P(OtherSizeTest, MakesTheSessionAudioOnly) {
   AudioOnlyWatch audioOnly(stream, 2);
   bool moved = false;
   int face = -1;
-  RunProgram([&](CKavelinDlg& window) {
+  RunProgramUntil("the session going on audio only", [&](CKavelinDlg& window) {
     if (!moved && stats.otherSize.load() > 0) {
       m_clock.Advance(kOtherSizeTellMs);
       moved = true;
