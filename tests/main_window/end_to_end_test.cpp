@@ -567,14 +567,7 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
 
 // Serves key frames of these stream headers (and the start of a VOP) over and over, 20 ms apart.
 void ServeKeyFramesOf(fakes::FakeStreamServer& stream, const fakes::ByteVector& headers) {
-  std::vector<fakes::ClipFrame> clip(4);
-  for (std::uint32_t i = 0; i < clip.size(); ++i) {
-    clip[i].elementary = headers;
-    clip[i].key = true;
-    clip[i].pts = 3003u * i;
-    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
-  }
-  stream.SetVideoClip(clip);
+  stream.SetVideoClip(KeyFramesOf(headers));
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
 }
@@ -804,14 +797,8 @@ TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySessi
 // others: MPEG-4 pictures of 704 x 576, JPEG pictures of 800 x 600 (by their own headers); sound
 // for audio requests.
 void ServePicturesOfAnotherSize(fakes::FakeStreamServer& stream) {
-  auto jpeg = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
-  for (fakes::ClipFrame& frame : jpeg) {
-    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, 800, 600);
-    frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
-                                    kJpegPictureOffset, true);
-  }
   stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
-  stream.SetJpegClip(jpeg);
+  stream.SetJpegClip(JpegClipSaying(800, 600));
   stream.SetAudioClip(fakes::AudioClip(64, 512));
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);

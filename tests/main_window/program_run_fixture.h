@@ -22,14 +22,39 @@
 #include "app/kernel_threads.h"
 #include "fakes/await.h"
 #include "fakes/fake_stream_server.h"
+#include "fakes/stream_packets.h"
 #include "fakes/temp_folder.h"
 #include "media/compose.h"
+#include "media/frame_info_block.h"
 #include "media/media_hooks.h"
 #include "platform/window_message.h"
 #include "program_seams_test.h"
 #include "ui/main/kavelin_dlg.h"
 
 namespace main_window_test {
+
+// The JPEG clip of 352 x 288 with every picture's own header saying width x height.
+inline std::vector<fakes::ClipFrame> JpegClipSaying(std::uint16_t width, std::uint16_t height) {
+  auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
+  for (fakes::ClipFrame& frame : clip) {
+    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, width, height);
+    frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
+                                    kJpegPictureOffset, true);
+  }
+  return clip;
+}
+
+// Four key frames of these stream headers (and the start of a VOP), a frame's time apart.
+inline std::vector<fakes::ClipFrame> KeyFramesOf(const fakes::ByteVector& headers) {
+  std::vector<fakes::ClipFrame> clip(4);
+  for (std::uint32_t i = 0; i < clip.size(); ++i) {
+    clip[i].elementary = headers;
+    clip[i].key = true;
+    clip[i].pts = 3003u * i;
+    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
+  }
+  return clip;
+}
 
 class ProgramRunTest : public ProgramSeamsTest<::testing::Test> {
  protected:
