@@ -253,8 +253,12 @@ class LifecycleTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Whatever a test left running is taken down (a second run finds nothing to do).
+    // Whatever a test left running is taken down (a second run finds nothing to do). A thread
+    // the end gave up (a busy machine ran it late) is waited for: the next test's session would
+    // not be built while one of its stream threads runs.
     theApp.ExitInstance();
+    EXPECT_TRUE(app::WaitForAbandonedThreads(kGivenUpThreadsLimitMs))
+        << "a thread given up at the end did not end";
     app::SetTraceObserver(nullptr);
     ResetProgramSeams();
     platform::SetMessageBox(nullptr);
