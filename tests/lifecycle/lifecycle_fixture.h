@@ -238,6 +238,9 @@ class TermArrived {
   std::unique_ptr<platform::EndSignals> m_signals;
 };
 
+// How long a test waits for threads a teardown gave up: it bounds a broken test only.
+inline constexpr std::uint32_t kGivenUpThreadsLimitMs = 60000;
+
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -250,8 +253,12 @@ class LifecycleTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Whatever a test left running is taken down (a second run finds nothing to do).
+    // Whatever a test left running is taken down (a second run finds nothing to do). A thread
+    // the end gave up (a busy machine ran it late) is waited for: the next test's session would
+    // not be built while one of its stream threads runs.
     theApp.ExitInstance();
+    EXPECT_TRUE(app::WaitForAbandonedThreads(kGivenUpThreadsLimitMs))
+        << "a thread given up at the end did not end";
     app::SetTraceObserver(nullptr);
     ResetProgramSeams();
     platform::SetMessageBox(nullptr);
@@ -265,6 +272,15 @@ class LifecycleTest : public ::testing::Test {
     g_lpApp->m_SettingINI.Load();
     ASSERT_EQ(theApp.AllocateSystemBuffer(), 1);
     theApp.InitialSemaphore();
+  }
+
+  // Takes the login resources down and, as the program does before it builds the next session,
+  // waits until every stream thread the teardown gave up (one a busy machine did not run within
+  // its time-out) has ended: the next InitLoginResource refuses to build while one runs.
+  static void TakeLoginResourcesDown() {
+    ASSERT_EQ(theApp.ExitLoginResource(), 1);
+    ASSERT_TRUE(app::WaitForAbandonedThreads(kGivenUpThreadsLimitMs, app::ThreadGroup::kSession))
+        << "a stream thread given up by the teardown did not end";
   }
 
   // Points the settings at the fake server.

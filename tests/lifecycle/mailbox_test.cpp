@@ -205,7 +205,7 @@ TEST_F(MailboxTest, LossReportWhileTheLoginResourcesAreRebuiltIsDropped) {
 // does; while the login resources are taken down (a shut-down, DISCONNECT, a loss being
 // handled) that report is dropped, so no re-login starts on the way out.
 TEST_F(MailboxTest, StreamsTakenDownGiveNoReLogin) {
-  ASSERT_EQ(theApp.ExitLoginResource(), 1);
+  TakeLoginResourcesDown();
   const app::ThreadFactory reporter = []() -> app::ThreadBody {
     const EventHandle end = app::LoadHandle(g_lpApp->h_EndofGetJpegImageEvent);
     return [end](platform::StopToken stop) -> std::uint32_t {
@@ -224,7 +224,8 @@ TEST_F(MailboxTest, StreamsTakenDownGiveNoReLogin) {
   ASSERT_TRUE(MailboxServedEarlierReports());
   EXPECT_EQ(m_log->Count("Got h_Process_Notify_TerminateEvent"), 0u);
   EXPECT_EQ(m_log->Count("ReLoginThread: \"Start Login\" in"), 0u);
-  EXPECT_EQ(LockCount(), 1u);
+  // The kernel thread gives the lock back after it has answered.
+  EXPECT_TRUE(WaitUntil([&] { return LockCount() == 1; }));
 }
 
 // Once the program's end has begun (Close, or an end signal whose handler told it before the

@@ -491,7 +491,7 @@ TEST_F(StartupTest, OnlyASessionThatAsksForVideoNeedsAPictureSize) {
     EXPECT_EQ(theApp.InitLoginResource(), c.result);
     EXPECT_TRUE(window.MessagesWithId(WM_PICTURETOOLARGE).empty());
     EXPECT_EQ(g_lpApp->m_bPictureRefused.load(), 0u);
-    theApp.ExitLoginResource();
+    TakeLoginResourcesDown();
   }
   g_lpApp->m_hWndMainDialog = platform::kNoWindow;
 }

@@ -171,9 +171,12 @@ TEST_F(ScriptedLoginWindowTest, ASecondConnectStopsTheFirstAndOnlyItsAnswerCount
     WaitUntil([&] { return !dialog->isVisible(); });
   });
   EXPECT_EQ(result, ui::IDOK);
-  // The first saw its stop before the second began; its late refusal was dropped unseen.
+  // The first saw its stop; its late refusal was dropped unseen. The window waits only a moment
+  // for the stopped login's thread before it starts the next: on a busy machine the first may
+  // come back after the second, so the calls are looked at by their number.
   ASSERT_TRUE(WaitUntil([&] { return dialog->StaleResults() == 1; }));
-  const std::vector<Call> seen = calls.Calls();
+  std::vector<Call> seen = calls.Calls();
+  std::ranges::sort(seen, {}, &Call::what);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].what, "pass 1");
   EXPECT_TRUE(seen[0].stopped);

@@ -12,6 +12,7 @@
 #include "app/relogin_thread.h"
 #include "commands_fixture.h"
 #include "fakes/await.h"
+#include "fakes/record_stop.h"
 #include "fakes/wait_until.h"
 #include "media/record/recorder.h"
 #include "platform/audio_out.h"
@@ -475,8 +476,7 @@ TEST_F(ConnectionTest, AvSwitchRefusalsKeepTheOptionAndTheFace) {
   std::string path = m_folder.Dir();
   ASSERT_TRUE(app.m_UserRecord.OpenRecordFile(path, 4));
   Press(IDC_AV_SWITCH);
-  app.m_UserRecord.StopRecord();  // true unless the recorder's thread finishes it late
-  ASSERT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
+  ASSERT_TRUE(fakes::StopRecordAwaited(app.m_UserRecord));
   app.m_bConnected = 0;
   Press(IDC_AV_SWITCH);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
@@ -812,8 +812,7 @@ TEST_F(ConnectionTest, TheRecordButtonShowsTheRecorderWhenTheEngineAsks) {
   refreshFromAnotherThread();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORDING");
-  app.m_UserRecord.StopRecord();  // true unless the recorder's thread finishes it late
-  ASSERT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
+  ASSERT_TRUE(fakes::StopRecordAwaited(app.m_UserRecord));
   refreshFromAnotherThread();
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 0);
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
@@ -878,7 +877,7 @@ TEST_F(ConnectionTest, RecordIntoAFolderItCannotWriteTellsItAndWorksOnceItCan) {
   EXPECT_TRUE(app.m_UserRecord.HasOpenFile());
   EXPECT_EQ(window.Button(IDC_RECORD)->CurrentState(), 1);
   Press(IDC_RECORD);
-  EXPECT_TRUE(fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
+  EXPECT_TRUE(fakes::AwaitRecordHandedOver(app.m_UserRecord));
   EXPECT_EQ(Messages().size(), 1u);
 }
 

@@ -34,7 +34,7 @@
 #include "media/recording_hooks.h"
 #include "platform/testing/fake_message_box.h"
 #include "platform/testing/manual_clock.h"
-#include "program_seams_test.h"
+#include "program_run_fixture.h"
 #include "ui/common/message_ids.h"
 #include "ui/common/string_table.h"
 #include "ui/main/kavelin_main_window.h"
@@ -63,96 +63,8 @@ using fakes::PassTimedWait;
 using Picture = std::vector<std::uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
 
-class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
+class EndToEndTest : public ProgramRunTest {
  protected:
-  EndToEndTest() : ProgramSeamsTest(QRect(0, 0, 1280, 800)) {}
-
-  void WriteSettings(std::uint16_t webPort, int decodeType, int transmissionType,
-                     int avOption = 1) {
-    fakes::TempFolder::Write(
-        m_folder / "Setting.ini",
-        "[ZRC604]\nServer Name=127.0.0.1\nServerPort=" + std::to_string(webPort) +
-            "\nAvSwitch Option=" + std::to_string(avOption) +
-            "\nSelected Channel=1\nDecode Type=" + std::to_string(decodeType) +
-            "\nTransmission Type=" + std::to_string(transmissionType) + "\n");
-  }
-
-  // The stream reply with the MPEG-4 and the JPEG picture sizes "WxH".
-  static std::string StreamReply(std::uint16_t streamPort, const std::string& mpeg4Size = "176x144",
-                                 const std::string& jpegSize = "352x288") {
-    const auto size = [](const std::string& format, const std::string& wxh) {
-      const std::size_t x = wxh.find('x');
-      return format + "-WIDTH=" + wxh.substr(0, x) + ";" + format + "-HEIGHT=" + wxh.substr(x + 1) +
-             ";";
-    };
-    return "VIDEO-FORMAT=4;USER-LEVEL=30;LIFE-TIME=-1;DEVICE-ID0=1;DEVICE-TYPE0=2;"
-           "BAUD-RATE0=9600;DEVICE-ID1=2;DEVICE-TYPE1=8;BAUD-RATE1=4800;" +
-           size("MPEG4", mpeg4Size) + size("JPEG", jpegSize) +
-           "STREAM-PORT=" + std::to_string(streamPort) + ";";
-  }
-
-  // The program's compose threads, counting what they do into `stats` (which must outlive the
-  // program's run).
-  static void CountComposeInto(ComposeStats& stats) {
-    app::MediaEngineHooks hooks = app::MediaHooks();
-    for (const bool mpeg4 : {false, true}) {
-      (mpeg4 ? hooks.mpeg4Compose : hooks.jpegCompose) = [mpeg4, &stats]() -> app::ThreadBody {
-        auto setup = std::make_shared<ComposeSetup>(ComposeSetupFromApp(mpeg4));
-        setup->stats = &stats;
-        return [setup](platform::StopToken stop) { return RunCompose(*setup, stop); };
-      };
-    }
-    app::SetMediaHooks(hooks);
-  }
-
-  // Runs start-up to its end with `script` run once from the window's loop as soon as the main
-  // window shows: its steps await what they look at (fakes::Await, which delivers the window's
-  // events while it waits). The window is then closed through the life-time-over message, also
-  // when a failed assertion ended the script early. A test that failed prints the program's trace
-  // of the run: what the engine did tells why an awaited step did not come.
-  void RunProgram(const std::function<void(CKavelinDlg&)>& script) {
-    struct Trace {
-      std::mutex lock;
-      std::vector<std::string> lines;
-    };
-    const auto trace = std::make_shared<Trace>();  // a thread given up may still trace
-    app::SetTraceObserver([trace](const std::string& line) {
-      const std::lock_guard guard(trace->lock);
-      trace->lines.push_back(line);
-    });
-    bool ran = false;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      CKavelinDlg* shown = nullptr;
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<CKavelinDlg*>(widget); main && main->isVisible())
-          shown = main;
-      }
-      if (shown == nullptr || ran)
-        return;
-      ran = true;
-      timer.stop();
-      const QPointer<CKavelinDlg> window(shown);
-      script(*window);
-      if (window)
-        platform::PostMessage(window->Handle(), WM_LIFETIMEUP, 0, 0);
-    });
-    timer.start();
-    EXPECT_EQ(theApp.InitInstance(), 0);
-    timer.stop();
-    theApp.ExitInstance();
-    EXPECT_TRUE(ran) << "the main window never showed";
-    app::SetTraceObserver(nullptr);
-    if (HasFailure()) {
-      const std::lock_guard guard(trace->lock);
-      std::string text;
-      for (const std::string& line : trace->lines)
-        text += line.ends_with('\n') ? line : line + '\n';
-      std::fprintf(stderr, "The program's trace:\n%s", text.c_str());
-    }
-  }
-
   // Runs the program on the stream (video format decodeType, "AvSwitch Option" 1) with the reply
   // given, `first` run first in the program's script, until the session runs audio only for its
   // pictures, which the stream brings: the message once, which says so, the login window never
@@ -191,38 +103,9 @@ class EndToEndTest : public ProgramSeamsTest<::testing::Test> {
 
   // The "AvSwitch Option" Setting.ini holds.
   void ExpectSavedOption(int option) {
-    const std::string saved = fakes::TempFolder::Read(m_folder / "Setting.ini");
-    const std::string key = "AvSwitch Option=";
-    const std::size_t at = saved.find(key);
-    ASSERT_NE(at, std::string::npos) << saved;
-    EXPECT_EQ(saved.substr(at + key.size(), saved.find_first_of("\r\n", at) - at - key.size()),
-              std::to_string(option))
-        << saved;
+    EXPECT_EQ(SavedOption(), std::to_string(option))
+        << fakes::TempFolder::Read(m_folder / "Setting.ini");
   }
-
-  // Watches the fake stream server for an audio-only session: Runs() is true once its stream
-  // request number `requests` asks for audio, the streams run with no AV SWITCH under way, and 30
-  // more frames went out after that.
-  class AudioOnlyWatch {
-   public:
-    AudioOnlyWatch(fakes::FakeStreamServer& stream, std::size_t requests)
-        : m_stream(stream), m_requests(requests) {}
-    bool Runs() {
-      const auto requests = m_stream.Requests();
-      if (requests.size() != m_requests || requests.back().commands.front() != "Audio" ||
-          g_lpApp->m_bStreamsStarted.load() == 0 || g_lpApp->m_bAvSwitched.load() != 0) {
-        return false;
-      }
-      if (!m_sentBefore)
-        m_sentBefore = m_stream.FramesSent();
-      return m_stream.FramesSent() > *m_sentBefore + 30;
-    }
-
-   private:
-    fakes::FakeStreamServer& m_stream;
-    std::size_t m_requests;
-    std::optional<std::uint32_t> m_sentBefore;
-  };
 
   // True when the video rectangle shows one of the pictures, pixel for pixel.
   static bool ShowsOneOf(CKavelinDlg& window, const std::vector<Picture>& pictures, int width,
@@ -684,14 +567,7 @@ TEST_F(EndToEndTest, TcpStreamOfPacketsCutShortEndsInAReLoginAndItsLossIsReporte
 
 // Serves key frames of these stream headers (and the start of a VOP) over and over, 20 ms apart.
 void ServeKeyFramesOf(fakes::FakeStreamServer& stream, const fakes::ByteVector& headers) {
-  std::vector<fakes::ClipFrame> clip(4);
-  for (std::uint32_t i = 0; i < clip.size(); ++i) {
-    clip[i].elementary = headers;
-    clip[i].key = true;
-    clip[i].pts = 3003u * i;
-    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
-  }
-  stream.SetVideoClip(clip);
+  stream.SetVideoClip(KeyFramesOf(headers));
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);
 }
@@ -753,10 +629,16 @@ TEST_P(OddJpegPicturesTest, AreDroppedWithoutAWordAndTheSessionStays) {
   RunProgram([&](CKavelinDlg& window) {
     ASSERT_TRUE(Await("a picture of another size", [&] { return stats.otherSize.load() > 0; }));
     // The session's clock is the real one: the odd pictures keep coming past the time after
-    // which pictures of another size alone are told.
+    // which pictures of another size alone are told. That time is only where the awaited step
+    // begins: an odd picture the compose thread dropped after it (a busy machine drops them
+    // later, never fewer) and pictures of the session's size shown.
     const auto firstOdd = SteadyClock::now();
-    ASSERT_TRUE(Await("pictures of the session's size shown after that time", [&] {
-      return SteadyClock::now() - firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500) &&
+    std::optional<std::uint32_t> oddAtTellTime;
+    ASSERT_TRUE(Await("an odd picture past the telling time, and the session's pictures", [&] {
+      if (!oddAtTellTime &&
+          SteadyClock::now() - firstOdd > std::chrono::milliseconds(kOtherSizeTellMs + 500))
+        oddAtTellTime = stats.otherSize.load();
+      return oddAtTellTime && stats.otherSize.load() > *oddAtTellTime &&
              g_lpApp->m_dwDisplayedFrames.load() > 5 && ShowsOneOf(window, shownPictures, 352, 288);
     }));
   });
@@ -915,14 +797,8 @@ TEST_F(EndToEndTest, AvSwitchToPicturesTheWindowCannotShowKeepsTheAudioOnlySessi
 // others: MPEG-4 pictures of 704 x 576, JPEG pictures of 800 x 600 (by their own headers); sound
 // for audio requests.
 void ServePicturesOfAnotherSize(fakes::FakeStreamServer& stream) {
-  auto jpeg = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
-  for (fakes::ClipFrame& frame : jpeg) {
-    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, 800, 600);
-    frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
-                                    kJpegPictureOffset, true);
-  }
   stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_704x576.m4v")));
-  stream.SetJpegClip(jpeg);
+  stream.SetJpegClip(JpegClipSaying(800, 600));
   stream.SetAudioClip(fakes::AudioClip(64, 512));
   stream.SetFrameInterval(std::chrono::milliseconds(20));
   stream.SetLoops(1000);

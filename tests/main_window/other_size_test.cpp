@@ -32,14 +32,8 @@ using mainwin::IDC_AV_SWITCH;
 
 // JPEG pictures of 800 x 600 (by their own headers), sound for audio requests.
 void ServeJpeg800x600(fakes::FakeStreamServer& stream) {
-  auto clip = fakes::JpegClip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_352x288.mjpeg"));
-  for (fakes::ClipFrame& frame : clip) {
-    frame.elementary = fakes::WithJpegFrameSize(frame.elementary, 800, 600);
-    frame.frame = fakes::BuildFrame(fakes::kStreamIdJpeg, frame.pts, frame.elementary,
-                                    kJpegPictureOffset, true);
-  }
   stream.SetVideoClip(fakes::Mpeg4Clip(fakes::ReadFile(MEDIA_TEST_DATA_DIR "/clip_176x144.m4v")));
-  stream.SetJpegClip(clip);
+  stream.SetJpegClip(JpegClipSaying(800, 600));
 }
 
 // The MPEG-4 clip of 704 x 576.
@@ -49,15 +43,7 @@ void ServeMpeg4704x576(fakes::FakeStreamServer& stream) {
 
 // Key frames whose layer says 712 x 568 (and the start of a VOP), over and over.
 void ServeMpeg4712x568(fakes::FakeStreamServer& stream) {
-  const fakes::ByteVector headers = fakes::KeyFrameHeadersOfSize(712, 568);
-  std::vector<fakes::ClipFrame> clip(4);
-  for (std::uint32_t i = 0; i < clip.size(); ++i) {
-    clip[i].elementary = headers;
-    clip[i].key = true;
-    clip[i].pts = 3003u * i;
-    clip[i].frame = fakes::BuildFrame(fakes::kStreamIdMpeg4, clip[i].pts, headers, 32, false);
-  }
-  stream.SetVideoClip(clip);
+  stream.SetVideoClip(KeyFramesOf(fakes::KeyFrameHeadersOfSize(712, 568)));
 }
 
 struct OtherSizeCase {
@@ -82,15 +68,7 @@ TEST_P(OtherSizeTest, MakesTheSessionAudioOnly) {
   const OtherSizeCase& c = GetParam();
   app::SetClock(&m_clock);
   ComposeStats stats;
-  app::MediaEngineHooks hooks = app::MediaHooks();
-  for (const bool mpeg4 : {false, true}) {
-    (mpeg4 ? hooks.mpeg4Compose : hooks.jpegCompose) = [mpeg4, &stats]() -> app::ThreadBody {
-      auto setup = std::make_shared<ComposeSetup>(ComposeSetupFromApp(mpeg4));
-      setup->stats = &stats;
-      return [setup](platform::StopToken stop) { return RunCompose(*setup, stop); };
-    };
-  }
-  app::SetMediaHooks(hooks);
+  CountComposeInto(stats);
   fakes::FakeStreamServer stream;
   c.serve(stream);
   stream.SetAudioClip(fakes::AudioClip(64, 512));
@@ -104,7 +82,7 @@ TEST_P(OtherSizeTest, MakesTheSessionAudioOnly) {
   AudioOnlyWatch audioOnly(stream, 2);
   bool moved = false;
   int face = -1;
-  RunProgram([&](CKavelinDlg& window) {
+  RunProgramUntil("the session going on audio only", [&](CKavelinDlg& window) {
     if (!moved && stats.otherSize.load() > 0) {
       m_clock.Advance(kOtherSizeTellMs);
       moved = true;

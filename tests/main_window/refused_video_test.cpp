@@ -130,7 +130,7 @@ TEST_P(RefusedVideoAtLoginTest, GoesOnAudioOnlyWithABoxAndLogsInNoMore) {
   WriteJpegSettings(c.udp, c.option);
   bool clockMoved = false;
   int face = -1;
-  RunProgram([&](CKavelinDlg& window) {
+  RunProgramUntil("the refusal's box and the session on audio only", [&](CKavelinDlg& window) {
     if (c.udp && !clockMoved && Asked(m_stream, "Jpeg") &&
         (g_lpApp->m_byStreamsArrived.load() & kStreamBitAudio) != 0) {
       m_clock.Advance(kNoFrameLimitMs);
@@ -185,7 +185,7 @@ TEST_P(AvSwitchIntoRefusedVideoTest, GoesBackToAudioOnlyAndSavesIt) {
 
   enum class Phase { kAudio, kSwitched, kDone } phase = Phase::kAudio;
   std::size_t jpegStarts = 0;  // over UDP: the sends of the switch's start the clock let go by
-  RunProgram([&](CKavelinDlg& window) {
+  RunProgramUntil("the switch's end", [&](CKavelinDlg& window) {
     switch (phase) {
       case Phase::kAudio:
         if (AudioOnlyRuns(1)) {
@@ -232,7 +232,8 @@ TEST_P(AvSwitchIntoRefusedVideoTest, GoesBackToAudioOnlyAndSavesIt) {
   // The next start: audio only again, no box.
   const std::size_t before = m_stream.Requests().size();
   m_sentAtAudioOnly.reset();
-  RunProgram([&](CKavelinDlg&) { return AudioOnlyRuns(4); });
+  RunProgramUntil("the next start's session on audio only",
+                  [&](CKavelinDlg&) { return AudioOnlyRuns(4); });
   EXPECT_EQ(m_login->Runs(), 2);
   EXPECT_EQ(m_box->Count(), 1u);
   for (const std::string& command : AskedFor(m_stream, before))

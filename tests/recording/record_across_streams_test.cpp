@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/record_stop.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
 #include "media/record/recorder.h"
@@ -189,7 +190,7 @@ class RecordAcrossStreamsTest : public ::testing::Test {
   // RECORD pressed again: the record as read back.
   Vs4File StopAndRead() {
     EXPECT_TRUE(fakes::WaitUntil([&] { return m_user->FreeSem().Count() == 1; }));
-    EXPECT_TRUE(m_user->StopRecord());
+    EXPECT_TRUE(fakes::StopRecordAwaited(*m_user));
     // The stop hands the file over; it is finished off the frames' path.
     EXPECT_TRUE(m_user->WaitForFinishes(10000));
     std::ifstream in(m_user->LastFileName(), std::ios::binary);

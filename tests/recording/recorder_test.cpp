@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fakes/held_syncs.h"
+#include "fakes/record_stop.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
 #include "media/alarm_db/alarm_database.h"
@@ -158,7 +159,7 @@ class RecorderTest : public ::testing::Test {
   }
   // Stops the record and waits until its file is finished.
   static void End(CRecorder& recorder) {
-    ASSERT_TRUE(recorder.StopRecord());
+    ASSERT_TRUE(fakes::StopRecordAwaited(recorder));
     Finished(recorder);
   }
 
@@ -221,7 +222,7 @@ TEST_F(RecorderTest, UserRecordByHandStartsAtTheLatestKeyFrame) {
   EXPECT_EQ(path, dir.string() + "/");
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(16, 40);
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   EXPECT_FALSE(user->HasOpenFile());
   Finished(*user);
   EXPECT_EQ(user->LastStatus(), Vs4Status::kOk);
@@ -235,7 +236,7 @@ TEST_F(RecorderTest, UserRecordByHandStartsAtTheLatestKeyFrame) {
   ASSERT_TRUE(user->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(40, 45);
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   Finished(*user);
   EXPECT_EQ(user->LastFileName(), dir.string() + "/USER_MP4_261209T230000_AB12_2.vs4");
   ExpectFrames(user->LastFileName(), 33, 44);
@@ -253,7 +254,7 @@ TEST_F(RecorderTest, StampsSteppingBackKeepTheRecordsPace) {
   ASSERT_TRUE(user->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(16, 24, 10);  // frame 16 is stamped as frame 6 was
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   Finished(*user);
   ExpectFrames(user->LastFileName(), 13, 23);
   const auto file = ReadVs4(ReadFile(user->LastFileName()));
@@ -280,7 +281,7 @@ TEST_F(RecorderTest, AlarmRecordTakesThePreRecordFromTheFirstKeyFrameAndIsEntere
   EXPECT_FALSE(alarm->OpenRecordFile(again, 4));  // never while a file is open
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   Store(20, 30);
-  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*alarm));
   Finished(*alarm);
   ExpectFrames(alarm->LastFileName(), 3, 29);
   EXPECT_EQ(alarmFrames.load(), 27u);
@@ -344,7 +345,7 @@ TEST_F(RecorderTest, EachAlarmOfASessionHoldsTheSecondsOfItsOwnRecord) {
   storeSecond = 13;
   Store(45, 50);
   ticks = 1013100;
-  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*alarm));
   Finished(*alarm);
   const std::string second = alarm->LastFileName();
   ASSERT_NE(first, second);
@@ -395,7 +396,7 @@ TEST_F(RecorderTest, AFirstPassThatComesLateKeepsTheSecondsFromTheRecordsStart) 
     storeSecond = 26;
     Store(25, 30);
     ticks = 3026100;
-    ASSERT_TRUE(recorder->StopRecord());
+    ASSERT_TRUE(fakes::StopRecordAwaited(*recorder));
     Finished(*recorder);
     const auto file = ReadVs4(ReadFile(recorder->LastFileName()));
     ASSERT_TRUE(file.has_value());
@@ -453,7 +454,7 @@ TEST_F(RecorderTest, AnAlarmRecordIsEnteredBeforeItsFileLooksFinished) {
   ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   storeClip(10, 20);
-  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*alarm));
   ASSERT_TRUE(alarm->ExitThread(10000));
   Finished(*alarm);
   g_AlarmDatabase.SetRenameCall({});
@@ -522,9 +523,9 @@ TEST_F(RecorderTest, ARecordEndedRightAfterItOpenedHoldsItsPreRecord) {
     std::function<void(CRecorder&)> end;
   };
   const Case cases[] = {
-      {"StopRecord", [](CRecorder& r) { EXPECT_TRUE(r.StopRecord()); }},
+      {"StopRecord", [](CRecorder& r) { EXPECT_TRUE(fakes::StopRecordAwaited(r)); }},
       {"the alarm's end", [](CRecorder& r) { r.RequestStop(); }},
-      {"EndRecords", [](CRecorder& r) { EXPECT_TRUE(r.EndRecords()); }},
+      {"EndRecords", [](CRecorder& r) { EXPECT_TRUE(fakes::EndRecordsAwaited(r)); }},
       {"the end of the streams", [this](CRecorder&) { endOfStreams.Set(); }},
   };
   Store(0, 20);  // key frames at 3 and 13
@@ -622,7 +623,7 @@ TEST_F(RecorderTest, UserRecordTellsWhenItsFileIsClosed) {
   auto user = RecordingUser();
   self = user.get();
   Store(0, 8);
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   ASSERT_TRUE(fakes::WaitUntil([&] { return told.load() == 1; }));
 
   std::string path = dir.string();
@@ -657,7 +658,7 @@ TEST_F(RecorderTest, UserRecordSurvivesTheEndOfTheStreamsAndContinuesAfterRelogi
   ASSERT_TRUE(user->Interrupt());
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(8, 12);
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   Finished(*user);
   ExpectFrames(user->LastFileName(), 3, 11);
   EXPECT_TRUE(user->ExitThread(10000));
@@ -708,7 +709,7 @@ TEST_F(RecorderTest, UserRecordRollsOverIntoANewFileAtTheFrameLimit) {
     }
   }
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->FreeSem().Count() == 1; }));
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   Finished(*user);
   auto full = ReadVs4(ReadFile(first));
   ASSERT_TRUE(full.has_value());
@@ -810,7 +811,7 @@ TEST_F(RecorderTest, AlarmRecorderTellsAFolderItCannotWriteOnce) {
   ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   Store(0, 5);
-  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*alarm));
   Finished(*alarm);
   EXPECT_TRUE(std::filesystem::exists(alarm->LastFileName()));
   std::filesystem::remove_all(missing);
@@ -853,7 +854,7 @@ TEST_F(RecorderTest, ScheduleRecorderTellsAFolderItCannotWriteOnceAndRecordsOnce
   clock.Advance(1000);
   ASSERT_TRUE(fakes::WaitUntil([&] { return sch->IsRecording(); }));
   Store(4, 8);
-  ASSERT_TRUE(sch->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*sch));
   Finished(*sch);
   ExpectFrames(sch->LastFileName(), 3, 7);
   EXPECT_EQ(messages.size(), 1u);
@@ -923,7 +924,7 @@ TEST_F(RecorderTest, AStopBetweenSessionsFinishesTheFileAtOnce) {
   ASSERT_TRUE(user->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->IsRecording(); }));
   Store(8, 14);
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   Finished(*user);
   ExpectFrames(user->LastFileName(), 3, 13);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
@@ -959,7 +960,7 @@ TEST_F(RecorderTest, AnAlarmAfterTheStreamsEndedOpensNoFile) {
   ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
   ASSERT_TRUE(fakes::WaitUntil([&] { return alarm->IsRecording(); }));
   Store(15, 20);
-  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*alarm));
   Finished(*alarm);
   EXPECT_NE(alarm->LastFileName(), finished);
   ExpectFrames(alarm->LastFileName(), 3, 19);
@@ -1018,7 +1019,7 @@ TEST_F(RecorderTest, RecordsEndedWithTheSessionOpenNoneBeforeTheNextSession) {
     c.askForARecord(*recorder, true);
     ASSERT_TRUE(fakes::WaitUntil([&] { return recorder->IsRecording(); }));
     Store(10, 15);
-    ASSERT_TRUE(recorder->EndRecords());
+    ASSERT_TRUE(fakes::EndRecordsAwaited(*recorder));
     EXPECT_FALSE(recorder->HasOpenFile());
     Finished(*recorder);
     const std::string finished = recorder->LastFileName();
@@ -1034,7 +1035,7 @@ TEST_F(RecorderTest, RecordsEndedWithTheSessionOpenNoneBeforeTheNextSession) {
     c.askForARecord(*recorder, true);
     ASSERT_TRUE(fakes::WaitUntil([&] { return recorder->IsRecording(); }));
     Store(15, 20);
-    ASSERT_TRUE(recorder->StopRecord());
+    ASSERT_TRUE(fakes::StopRecordAwaited(*recorder));
     EXPECT_NE(recorder->LastFileName(), finished);
     EXPECT_TRUE(recorder->ExitThread(10000));
     SetRecordBufferReaders({});
@@ -1053,7 +1054,7 @@ TEST_F(RecorderTest, AUserOrScheduleRecordEndingWithNoFrameLeavesNoFile) {
       {"user record stopped at once",
        [this] {
          auto user = RecordingUser();
-         EXPECT_TRUE(user->StopRecord());
+         EXPECT_TRUE(fakes::StopRecordAwaited(*user));
          return std::shared_ptr<CRecorder>(user);
        }},
       {"schedule window opening as the streams end",
@@ -1118,7 +1119,7 @@ TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNeitherAStopNorTheNextRecord) 
   Begin(*user);
   Store(10, 15);
   HeldSyncs syncs;
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   EXPECT_FALSE(user->HasOpenFile());
   ASSERT_TRUE(fakes::WaitUntil([&] { return told.load() == 1 && syncs.Entered() == 1; }));
   const std::string first = user->LastFileName();
@@ -1158,7 +1159,7 @@ TEST_F(RecorderTest, ASyncThatDoesNotAnswerHoldsUpNoFrameAtTheFrameLimit) {
     ASSERT_EQ(PutFrameToRecordBuffer(ring, frame, context, nullptr), 1);
   }
   ASSERT_TRUE(fakes::WaitUntil([&] { return user->FreeSem().Count() == 1; }));
-  ASSERT_TRUE(user->StopRecord());
+  ASSERT_TRUE(fakes::StopRecordAwaited(*user));
   EXPECT_EQ(user->FilesFinished(), 0u);
   syncs.Release();
   Finished(*user);

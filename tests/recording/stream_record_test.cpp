@@ -17,7 +17,9 @@
 #include "app/app_data.h"
 #include "app/engine_threads.h"
 #include "codec/context/mpeg4_decoder_context.h"
+#include "fakes/await.h"
 #include "fakes/fake_stream_server.h"
+#include "fakes/record_stop.h"
 #include "fakes/stream_app_block.h"
 #include "fakes/stream_packets.h"
 #include "fakes/wait_until.h"
@@ -109,7 +111,7 @@ class StreamRecordTest : public ::testing::Test {
     m_compose.Start("compose", [compose](platform::StopToken s) { return RunCompose(compose, s); });
     m_show.Start("show", [show](platform::StopToken s) { return RunShowImageData(show, s); });
     m_ticker = std::thread([this] {
-      for (int i = 0; i < 60000 && m_ticking.load(); ++i) {
+      while (m_ticking.load()) {
         g_lpApp->MainTimerTickEvent[0]->Set();
         std::this_thread::sleep_for(milliseconds(1));
       }
@@ -124,21 +126,16 @@ class StreamRecordTest : public ::testing::Test {
     ASSERT_TRUE(m_user->CreateThread(4));
     std::string path = dir.string();
     ASSERT_TRUE(m_user->OpenRecordFile(path, 4));
-    for (int i = 0; i < 4000 && !m_user->IsRecording(); ++i) {
-      platform::Event().Wait(5);
-    }
-    ASSERT_TRUE(m_user->IsRecording());
+    ASSERT_TRUE(fakes::Await("the record begun", [&] { return m_user->IsRecording(); }));
     m_server.SetVideoClip(m_clip);
     m_server.SetFrameInterval(milliseconds(20));
     Start(composeAfter);
-    for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < m_clip.size(); ++i) {
-      platform::Event().Wait(5);
-    }
+    ASSERT_TRUE(fakes::Await("every frame of the clip shown",
+                             [&] { return g_lpApp->m_dwShownFrames.load() >= m_clip.size(); }));
     ASSERT_EQ(g_lpApp->m_dwShownFrames.load(), m_clip.size());
-    for (int i = 0; i < 4000 && m_user->FreeSem().Count() != 1; ++i) {
-      platform::Event().Wait(5);
-    }
-    ASSERT_TRUE(m_user->StopRecord());
+    ASSERT_TRUE(
+        fakes::Await("the ring given back", [&] { return m_user->FreeSem().Count() == 1; }));
+    ASSERT_TRUE(fakes::StopRecordAwaited(*m_user));
     ASSERT_TRUE(m_user->WaitForFinishes(20000));
     std::ifstream in(m_user->LastFileName(), std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -190,19 +187,15 @@ TEST_F(StreamRecordTest, AlarmRecordStartedMidStreamHoldsThePreRecordedFrames) {
   m_server.SetVideoClip(m_clip);
   m_server.SetFrameInterval(milliseconds(20));
   Start();
-  for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < 5; ++i) {
-    platform::Event().Wait(5);
-  }
+  ASSERT_TRUE(
+      fakes::Await("five frames shown", [] { return g_lpApp->m_dwShownFrames.load() >= 5; }));
   std::string path = dir.string();
   ASSERT_TRUE(alarm->OpenRecordFile(path, 4));
-  for (int i = 0; i < 6000 && g_lpApp->m_dwShownFrames.load() < m_clip.size(); ++i) {
-    platform::Event().Wait(5);
-  }
+  ASSERT_TRUE(fakes::Await("every frame of the clip shown",
+                           [&] { return g_lpApp->m_dwShownFrames.load() >= m_clip.size(); }));
   ASSERT_EQ(g_lpApp->m_dwShownFrames.load(), m_clip.size());
-  for (int i = 0; i < 4000 && alarm->FreeSem().Count() != 1; ++i) {
-    platform::Event().Wait(5);
-  }
-  ASSERT_TRUE(alarm->StopRecord());
+  ASSERT_TRUE(fakes::Await("the ring given back", [&] { return alarm->FreeSem().Count() == 1; }));
+  ASSERT_TRUE(fakes::StopRecordAwaited(*alarm));
   ASSERT_TRUE(alarm->WaitForFinishes(20000));
   ExpectClip(alarm->LastFileName(), m_clip, 1);
   EXPECT_EQ(entered.load(), m_clip.size());

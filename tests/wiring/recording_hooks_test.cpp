@@ -21,7 +21,7 @@
 
 #include "app/alarm_sound.h"
 #include "codec/context/mpeg4_decoder_context.h"
-#include "fakes/await.h"
+#include "fakes/record_stop.h"
 #include "fakes/stream_packets.h"
 #include "fakes/thread_hold.h"
 #include "fakes/wait_until.h"
@@ -53,8 +53,8 @@ using fakes::WaitUntil;
 // frames back by) whose other bytes are fill.
 void StoreFrame(std::uint32_t kind, std::uint8_t fill) {
   std::vector<std::uint8_t> bytes(64, fill);
-  const std::array<std::uint8_t, 13> head{
-      0, 0, 1, 0xE0, 0, 0, 0, 0, 0, 0, 1, 0xB6, kind == kKindMpeg4I ? std::uint8_t{0} : std::uint8_t{0x40}};
+  const std::uint8_t vopType = kind == kKindMpeg4I ? 0x00 : 0x40;
+  const std::array<std::uint8_t, 13> head{0, 0, 1, 0xE0, 0, 0, 0, 0, 0, 0, 1, 0xB6, vopType};
   std::copy(head.begin(), head.end(), bytes.begin());
   RecordFrame frame;
   frame.bytes = bytes;
@@ -174,9 +174,7 @@ TEST_F(RecordingHooksTest, UserRecordRunsAcrossAReLoginAndTheTeardownRunsTwice) 
     StoreFrame(kKindMpeg4P, 5);
     // The recorder's thread hands the record over to be finished: within the stop's wait, or a
     // moment later on a busy machine; then its finish is awaited.
-    app.m_UserRecord.StopRecord();
-    ASSERT_TRUE(
-        fakes::Await("the record finished", [&] { return !app.m_UserRecord.HasOpenFile(); }));
+    ASSERT_TRUE(fakes::StopRecordAwaited(app.m_UserRecord));
     ASSERT_TRUE(app.m_UserRecord.WaitForFinishes(20000));
     EXPECT_EQ(app.m_UserRecord.FilesFinished(), 1u);
   };
@@ -437,8 +435,8 @@ TEST_P(HeldRecorderShutDownTest, TheRingAndTheBlockStayWhileTheThreadStillRuns) 
   StoreFrame(kKindMpeg4P, 2);
   hold->Arm();
   if (GetParam() == HeldWhere::kClosedAtTheSessionsEnd) {
-    user.StopRecord();  // its thread finishes the record, then is held as it tells the close
-    ASSERT_TRUE(fakes::Await("the record finished", [&] { return !user.HasOpenFile(); }));
+    // Its thread finishes the record, then is held as it tells the close.
+    ASSERT_TRUE(fakes::StopRecordAwaited(user));
     ASSERT_TRUE(hold->WaitHeld());
   }
 
