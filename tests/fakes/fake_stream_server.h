@@ -179,7 +179,7 @@ class FakeStreamServer {
   std::atomic<std::uint32_t> m_nPacketsSent{0};
   std::atomic<std::uint32_t> m_nFramesSent{0};
   std::atomic<std::uint32_t> m_nStreamEnds{0};
-  std::atomic<bool> m_bOutage{false};  // BeginOutage .. EndOutage
+  std::atomic<bool> m_bOutage{false};     // BeginOutage .. EndOutage
   std::set<std::string> m_RefusedStarts;  // RefuseStarts, guarded by m_Lock
   std::string m_RefusalReply;
   std::atomic<std::uint32_t> m_nStartsRefused{0};

@@ -1,6 +1,7 @@
 // A slow disk for a whole process, for measuring what a slow disk (a network share, a USB disk)
 // holds up in the client and its benchmarks. Preloaded,
-//   LD_PRELOAD=build/release/tools/slow_sync/libkavelin_slow_sync.so KAVELIN_SLOW_SYNC_MS=2000 kavelin
+//   LD_PRELOAD=build/release/tools/slow_sync/libkavelin_slow_sync.so KAVELIN_SLOW_SYNC_MS=2000
+//   kavelin
 // it makes every fsync(2) and fdatasync(2) of the process wait KAVELIN_SLOW_SYNC_MS milliseconds
 // before it does it. With KAVELIN_SLOW_SYNC_LOG=1 each sync is told on the standard error: its
 // thread (name and id), the file, and when it began and ended (milliseconds since the first

@@ -26,57 +26,16 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-pids=()
-claimed=""
-stop_all() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [[ -n $claimed ]]; then rmdir "$claimed"; fi
-  rm -rf "$work"
-}
-trap stop_all EXIT
+# shellcheck source=road_lib.sh
+source "$(dirname "$0")/road_lib.sh"
 fail() {
   echo "FAILED: $*" >&2
   for log in "$work"/*.log; do echo "--- $log" >&2; tail -20 "$log" >&2; done
   exit 1
 }
-# wait_for SECONDS COMMAND...: runs the command every 0.1 s until it succeeds.
-wait_for() {
-  local tenths=$(($1 * 10))
-  shift
-  for ((i = 0; i < tenths; ++i)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A virtual display of its own, or the one KAVELIN_TEST_DISPLAY names (started when it is not
-# running).
-display=""
-if [[ -n ${KAVELIN_TEST_DISPLAY:-} && -e /tmp/.X11-unix/X$KAVELIN_TEST_DISPLAY ]]; then
-  display=":$KAVELIN_TEST_DISPLAY"
-else
-  for n in ${KAVELIN_TEST_DISPLAY:-$(seq 99 199)}; do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    # Roads run side by side (ctest -j) take a number each.
-    mkdir "/tmp/kavelin-road-display-$n" 2>/dev/null || continue
-    claimed="/tmp/kavelin-road-display-$n"
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    if wait_for 5 test -e "/tmp/.X11-unix/X$n" && sleep 0.5 && kill -0 "$xvfb" 2>/dev/null; then
-      pids+=("$xvfb")
-      display=":$n"
-      break
-    fi
-    kill "$xvfb" 2>/dev/null || true
-    rmdir "$claimed"
-    claimed=""
-  done
-fi
+# A virtual display of its own (KAVELIN_TEST_DISPLAY=N takes :N).
+start_display 99 199
 [[ -n $display ]] || fail "no free X display"
-export DISPLAY=$display
 
 # vsim, and the client in a program folder of its own (its Setting.ini, BMP/, snapshots).
 "$bin/vsim" --seconds 120 >"$work/vsim.log" 2>&1 &

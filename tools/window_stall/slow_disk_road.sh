@@ -17,40 +17,13 @@ build=$1 out=$2
 bin=$build/bin
 mkdir -p "$out"
 work=$(mktemp -d)
-pids=()
-stop_all() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap stop_all EXIT
-wait_for() {
-  local tenths=$(($1 * 10))
-  shift
-  for ((i = 0; i < tenths; ++i)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=../vsim/road_lib.sh
+source "$(dirname "$0")/../vsim/road_lib.sh"
 step() { echo "$(date +%s%3N) $*" | tee -a "$out/steps.log"; }
 : >"$out/steps.log"
 
-display=""
-for n in $(seq 120 199); do
-  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  if wait_for 5 test -e "/tmp/.X11-unix/X$n" && sleep 0.5 && kill -0 "$xvfb" 2>/dev/null; then
-    pids+=("$xvfb")
-    display=":$n"
-    break
-  fi
-  kill "$xvfb" 2>/dev/null || true
-done
+start_display 120 199
 [[ -n $display ]] || { echo "no free X display" >&2; exit 1; }
-export DISPLAY=$display
 
 # The alarm begins 45 s after vsim starts and lasts 10 s.
 "$bin/vsim" --seconds 600 --alarm 45+10 >"$out/vsim.log" 2>&1 &
