@@ -779,9 +779,9 @@ TEST_F(ConnectionTest, RecordStartsAndStopsTheUserRecordWithItsFaceAndTooltip) {
   // While recording RECORD always stops, connected or not.
   app.m_bConnected = 0;
   Press(IDC_RECORD);
-  // The recorder's thread finishes the record: within the press, or (on a busy machine) a moment
-  // later, when its close is told to the window.
-  ASSERT_TRUE(fakes::Await("the record finished and RECORD on its button", [&] {
+  // The recorder's thread hands the record over to be finished: within the press, or (on a busy
+  // machine) a moment later, when its close is told to the window.
+  ASSERT_TRUE(fakes::Await("the record handed over and RECORD on its button", [&] {
     return !app.m_UserRecord.HasOpenFile() && window.Button(IDC_RECORD)->CurrentState() == 0;
   }));
   EXPECT_EQ(window.Button(IDC_RECORD)->toolTip(), "RECORD");
