@@ -172,11 +172,8 @@ bool WaitUntilSessionThreadsEnd() {
       "CKavelinApp::InitInstance : a stream thread of the session before still runs; waiting "
       "for it \n");
   while (!app::WaitForAbandonedThreads(kSessionThreadsLookMs, app::ThreadGroup::kSession)) {
-    if (app::ProgramEndBegun()) {
-      app::TraceLine(
-          "CKavelinApp::InitInstance : the program ends; the stream thread is not waited for \n");
+    if (app::EndStopsHere("CKavelinApp::InitInstance", "the stream thread is not waited for"))
       return false;
-    }
   }
   return true;
 }
@@ -593,12 +590,10 @@ int CKavelinApp::InitLoginResource() {
   if (!g_lpApp || state.shuttingDown) {
     return 0;
   }
-  if (app::ProgramEndBegun()) {
-    // A re-login's rebuild, or a login at the login window, that meets the end: the end would
-    // only cut the session, and its recorders would open records it leaves empty.
-    app::TraceLine("CKavelinApp::InitLoginResource : the program ends; no new session \n");
+  // A re-login's rebuild, or a login at the login window, that meets the end: the end would
+  // only cut the session, and its recorders would open records it leaves empty.
+  if (app::EndStopsHere("CKavelinApp::InitLoginResource", "no new session"))
     return 0;
-  }
   CAppData& app = *g_lpApp;
   if (app::AbandonedThreadCount(app::ThreadGroup::kSession) != 0) {
     // A stream thread given up by the last teardown still uses the rings, their indexes and

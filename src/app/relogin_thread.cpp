@@ -355,8 +355,7 @@ std::uint32_t RunReLogin(const platform::StopToken& stop, bool afterShortSession
   app.m_bStatusShown = 0;
   // A session logged into by other than an AV SWITCH is not a switch's: its pictures undo none.
   if (app.m_bAvSwitched.exchange(0) == 0) {
-    app.m_byAvSwitchedFrom = 0;
-    app.m_byAvSwitchedFromChosen = 0;
+    ForgetSwitch(app);
   }
 
   // The stream threads are rebuilt; only a rebuild that answered starts the streams.
@@ -423,10 +422,8 @@ bool ConnectReLogin() {
     return false;
   }
   CAppData& app = *g_lpApp;
-  if (app::ProgramEndBegun()) {
-    app::TraceLine("ConnectReLogin : the program ends; no re-login \n");
+  if (app::EndStopsHere("ConnectReLogin", "no re-login"))
     return false;
-  }
   app::StopEngineThread("OnLogin", "h_ReLoginThread", app.h_ReLoginThread, app.h_ReLoginThreadId,
                         kReLoginStopMs, {.idFormat = app::ThreadIdFormat::Decimal});
   return app::StartEngineThread(app.h_ReLoginThread, app.h_ReLoginThreadId, "ReLoginThread",

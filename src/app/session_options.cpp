@@ -45,6 +45,11 @@ bool SwitchShowedNoPicture(const CAppData& app) {
          (app.m_bAvSwitched.load() != 0 || app.m_dwDisplayedFrames.load() == 0);
 }
 
+void ForgetSwitch(CAppData& app) {
+  app.m_byAvSwitchedFrom = 0;
+  app.m_byAvSwitchedFromChosen = 0;
+}
+
 bool GoAudioOnly(CAppData& app) {
   const std::uint8_t before = SwitchShowedNoPicture(app) ? OptionChosenBeforeSwitch(app) : 0;
   const AvSwitchOptions::Pair was =
@@ -55,8 +60,7 @@ bool GoAudioOnly(CAppData& app) {
       });
   if (!AsksForVideo(was.session))
     return false;
-  app.m_byAvSwitchedFrom = 0;
-  app.m_byAvSwitchedFromChosen = 0;
+  ForgetSwitch(app);
   // A snapshot asked for and not served yet goes: the audio-only session shows no picture, and
   // a later session's first picture is not the one asked for.
   app.m_bSnapshotRequest = 0;
@@ -67,8 +71,7 @@ void ResumeChosenAvSwitchOption(CAppData& app) {
   app.m_SettingINI.m_byAvSwitchOption.Update([](AvSwitchOptions::Pair options) {
     return AvSwitchOptions::Pair{options.chosen, options.chosen};
   });
-  app.m_byAvSwitchedFrom = 0;
-  app.m_byAvSwitchedFromChosen = 0;
+  ForgetSwitch(app);
   ForgetStreamRefusals(app);
 }
 
@@ -108,8 +111,7 @@ bool LeaveVideoItCannotHave(CAppData& app) {
   } else {
     GoAudioOnly(app);
   }
-  app.m_byAvSwitchedFrom = 0;
-  app.m_byAvSwitchedFromChosen = 0;
+  ForgetSwitch(app);
   const std::uint8_t format = app.m_byVideoFormat.load();
   app::TraceLine(FormatDebugText(
       "ReLoginThread : the video stream (format %u) %s; the session's AV option is %u \n",

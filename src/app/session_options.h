@@ -36,6 +36,8 @@ std::uint8_t OptionChosenBeforeSwitch(const CAppData& app);
 // turn out not to be showable, a video stream the server refuses, or an end before the first
 // picture then undo that switch.
 bool SwitchShowedNoPicture(const CAppData& app);
+// No AV SWITCH is under way any more: the option it started from and the choice before it go.
+void ForgetSwitch(CAppData& app);
 
 // A session that asks for video and cannot have it goes on audio only. The option the operator
 // chose stays theirs; when an AV SWITCH led to this video (SwitchShowedNoPicture), the switch is
