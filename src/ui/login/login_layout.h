@@ -103,8 +103,10 @@ QRect AnimationStrip(int runningWidth, int runningHeight);
 std::optional<QString> ResultText(int code);
 // Where the result text is drawn (the animation's place).
 inline constexpr int kResultTextX = 74;
-inline constexpr int kResultTextY = 245;
+// Two lines of text end 4 px above the Connect and Cancel buttons, clear of the focus ring
+// drawn around them (3 px out).
+inline constexpr int kResultTextY = 241;
 inline constexpr int kResultTextRight = 278;  // the right side piece
-inline constexpr int kResultTextHeight = 30;  // down to the Connect and Cancel buttons
+inline constexpr int kResultTextHeight = 30;
 
 }  // namespace ui::login
