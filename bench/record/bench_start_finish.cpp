@@ -7,8 +7,8 @@
 //     bytes: 3,308 bytes a file), finished, or cut short after their last frame with "cut"; a
 //     third of them alarm records.
 //   bench_start_finish finish <folder> <program folder> [sync ms]
-//     finishes the folder as a start does, each sync of a record file taking sync ms more; says
-//     how long it took and what it found.
+//     finishes the folder as a start does, each sync (of a record or of the alarm list) taking
+//     sync ms more; says how long it took and what it found.
 //   bench_start_finish [--benchmark_...]
 //     a short run of both in a folder of its own, removed after: the test command's smoke run of
 //     every benchmark.
@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,28 +25,9 @@
 #include "media/record/record_sink.h"
 #include "media/record/unfinished_records.h"
 #include "media/record/vs4_writer.h"
+#include "platform/disk_sync.h"
 
 namespace {
-
-// A sink whose every sync waits a while before it syncs.
-class SlowSyncSink final : public IRecordSink {
- public:
-  SlowSyncSink(std::unique_ptr<IRecordSink> inner, std::chrono::milliseconds wait)
-      : m_inner(std::move(inner)), m_wait(wait) {}
-  bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    return m_inner->WriteAt(offset, bytes);
-  }
-  bool Truncate(std::uint64_t size) override { return m_inner->Truncate(size); }
-  bool Sync() override {
-    std::this_thread::sleep_for(m_wait);
-    return m_inner->Sync();
-  }
-  bool Close() override { return m_inner->Close(); }
-
- private:
-  std::unique_ptr<IRecordSink> m_inner;
-  std::chrono::milliseconds m_wait;
-};
 
 Vs4FileHeader RecordingHeader(RecordKind kind, const SystemTime& first) {
   Vs4FileHeader header;
@@ -104,11 +84,13 @@ int Make(const std::filesystem::path& folder, int count, int frames, std::size_t
 }
 
 int Finish(const std::string& folder, const std::string& programDir, int syncMs) {
-  RecordFileCalls calls = RecordFileCalls::System();
+  const RecordFileCalls calls = RecordFileCalls::System();
   if (syncMs > 0) {
-    calls.sinkOver = [syncMs](int fd) -> std::unique_ptr<IRecordSink> {
-      return std::make_unique<SlowSyncSink>(RecordSinkOver(fd), std::chrono::milliseconds(syncMs));
-    };
+    // Every sync of the process, the records' and the alarm list's, waits first.
+    platform::SetSyncCall([syncMs](int fd, platform::SyncKind kind) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(syncMs));
+      return kind == platform::SyncKind::kData ? ::fdatasync(fd) : ::fsync(fd);
+    });
   }
   std::filesystem::create_directories(programDir);
   const auto start = std::chrono::steady_clock::now();
