@@ -15,6 +15,7 @@
 
 #include "app/trace.h"
 #include "platform/disk_sync.h"
+#include "platform/file_descriptor.h"
 
 namespace {
 
@@ -76,20 +77,6 @@ int OpenRegular(const std::string& path, int extraFlags, struct stat* info) {
     return -1;
   }
   return fd;
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Removes name, the temporary file of another process's rewrite, when that process ended in its
@@ -233,8 +220,8 @@ AlarmDataFile::Placed AlarmDataFile::Put(std::span<const std::uint8_t> bytes, bo
   // Locked while written: a copy running elsewhere (another machine on a share) that sees it
   // leaves it alone although no process of this id runs there.
   (void)platform::Flock(file.Get(), LOCK_EX | LOCK_NB);
-  const bool written =
-      WriteAll(file.Get(), bytes) && Sync(file.Get()) == 0 && Stamp(file.Get(), placed);
+  const bool written = platform::WriteAllAt(file.Get(), 0, bytes) && Sync(file.Get()) == 0 &&
+                       Stamp(file.Get(), placed);
   if (!file.Close() || !written) {
     DebugPrint("CAlarmDatabase: %s not written (errno %d)\n", m_temp.c_str(), errno);
     ::unlink(m_temp.c_str());
