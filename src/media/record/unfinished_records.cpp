@@ -531,13 +531,13 @@ std::vector<UnfinishedRecord> FinishRecordFiles(std::span<const std::string> pat
   // short is finished in batches of so many, each with one rewrite of the alarm list and two sync
   // rounds.
   constexpr std::size_t kFilesAtOnce = 128;
-  std::vector<std::pair<std::size_t, UnfinishedRecord>> found;  // with their place among paths
+  std::vector<std::optional<UnfinishedRecord>> found(paths.size());  // in the order of paths
   std::vector<Finishing> batch;
   const auto finishBatch = [&] {
     EnterAlarmRecords(batch, programDir, settings);
     WriteBatch(batch, calls, tails);
     for (Finishing& finishing : batch) {
-      found.emplace_back(finishing.at, std::move(finishing.Record()));
+      found[finishing.at] = std::move(finishing.Record());
     }
     batch.clear();
   };
@@ -546,7 +546,7 @@ std::vector<UnfinishedRecord> FinishRecordFiles(std::span<const std::string> pat
     Examined examined = Examine(*file, paths[i], settings);
     if (examined.write == FinishWrite::kNothing) {
       if (examined.record.result != UnfinishedResult::kNotUnfinished) {
-        found.emplace_back(i, std::move(examined.record));
+        found[i] = std::move(examined.record);
       }
       continue;
     }
@@ -559,13 +559,12 @@ std::vector<UnfinishedRecord> FinishRecordFiles(std::span<const std::string> pat
     }
   }
   finishBatch();
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<UnfinishedRecord> results;
-  results.reserve(found.size());
-  for (auto& [at, record] : found) {
-    app::TraceLine(TraceText(record));
-    results.push_back(std::move(record));
+  for (std::optional<UnfinishedRecord>& record : found) {
+    if (!record)
+      continue;
+    app::TraceLine(TraceText(*record));
+    results.push_back(std::move(*record));
   }
   return results;
 }
