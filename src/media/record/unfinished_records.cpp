@@ -15,6 +15,7 @@
 
 #include "app/app_seams.h"
 #include "media/alarm_db/alarm_database.h"
+#include "media/record/vs4_writer.h"
 #include "platform/file_descriptor.h"
 #include "platform/thread.h"
 
@@ -433,12 +434,11 @@ void WriteBatch(std::span<Finishing> batch, const RecordFileCalls& calls, TailsO
     }
     IRecordSink& sink = *finishing.sink;
     const Examined& examined = finishing.examined;
-    Vs4IndexAndTrailerBytes(examined.whole.index, scratch);
     // A 0-byte alarm record gets its header first: cut from here on, it is a record cut short
     // after its header, which the next start finishes.
     if ((examined.write == FinishWrite::kEmptyAlarm &&
          !sink.WriteAt(0, examined.record.header.Bytes())) ||
-        !sink.Truncate(examined.whole.end) || !sink.WriteAt(examined.whole.end, scratch)) {
+        !WriteVs4Tail(sink, examined.whole.end, examined.whole.index, scratch, false)) {
       finishing.Fail(errno);
       continue;
     }

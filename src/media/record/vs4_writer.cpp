@@ -91,20 +91,14 @@ Vs4Status CVs4Writer::WriteFrame(Vs4FrameDescriptor descriptor, std::span<const 
 }
 
 bool WriteVs4Tail(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
-                  std::vector<std::uint8_t>& scratch) {
+                  std::vector<std::uint8_t>& scratch, bool sync) {
   Vs4IndexAndTrailerBytes(index, scratch);
-  return sink.Truncate(end) && sink.WriteAt(end, scratch) && sink.Sync();
+  return sink.Truncate(end) && sink.WriteAt(end, scratch) && (!sync || sink.Sync());
 }
 
 bool WriteVs4Header(IRecordSink& sink, Vs4FileHeader header, std::uint32_t frames, bool sync) {
   header.dwFrameCount = frames;
   return sink.WriteAt(0, header.Bytes()) && (!sync || sink.Sync());
-}
-
-bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
-                 Vs4FileHeader header, std::vector<std::uint8_t>& scratch, bool sync) {
-  return WriteVs4Tail(sink, end, index, scratch) &&
-         WriteVs4Header(sink, header, static_cast<std::uint32_t>(index.size()), sync);
 }
 
 bool CVs4Writer::WriteTail(std::uint32_t frames, bool withTrailer) {

@@ -30,15 +30,13 @@ const char* Vs4StatusName(Vs4Status status);
 // trailer there, synced to the disk; until the header follows, the file is a record cut short
 // in its finish, which the next start finishes again. The header with the frame count then makes
 // it a finished record: a disk that kept it has kept the tail too (a disk may store the writes
-// it was given in any order until a sync). scratch holds the bytes.
+// it was given in any order until a sync). scratch holds the bytes. Without sync the caller
+// syncs the tail itself (the start-up finish syncs many files' tails at once).
 bool WriteVs4Tail(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
-                  std::vector<std::uint8_t>& scratch);
+                  std::vector<std::uint8_t>& scratch, bool sync = true);
 // The header with the frame count, synced to the disk too with sync.
 bool WriteVs4Header(IRecordSink& sink, Vs4FileHeader header, std::uint32_t frames,
                     bool sync = false);
-// Both.
-bool WriteVs4End(IRecordSink& sink, std::uint64_t end, std::span<const Vs4IndexEntry> index,
-                 Vs4FileHeader header, std::vector<std::uint8_t>& scratch, bool sync = false);
 
 class CVs4Writer {
  public:
